@@ -17,6 +17,7 @@
 #include "calls/QRBVchatUtility.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
+#include "contacts/QZContactDoc.h"
 #include "platform/devices/AudioFilePlayer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -421,6 +422,11 @@ void QRBVchatStore::retryPendingNotice()
 
 void QRBVchatStore::launchRingerWithNotification(const Json& content)
 {
+    ringForNotice(content, false);
+}
+
+void QRBVchatStore::ringForNotice(const Json& content, bool inviterLookedUp)
+{
     auto session = QRBModel::objectWithDictionary<QRBVchatSession>(content);
     if (!session)
         return;
@@ -440,8 +446,20 @@ void QRBVchatStore::launchRingerWithNotification(const Json& content)
     if (listed.is_array())
         for (const auto& id : listed)
             inviterListed = inviterListed || (id.is_string() && id.get<std::string>() == session->invitedById);
+    if (!inviterListed)
+        return;
     const auto inviter = vsvc_convertUserIdsToContacts({ session->invitedById }).value_or(Contact::List {});
-    if (!inviterListed || inviter.empty() || (inviter[0]->contactType() != Contact::kTypeUser && inviter[0]->contactType() != Contact::kTypeUnknown))
+    if (inviter.empty() && !inviterLookedUp) {
+        // A colleague added since the directory's last synchronisation is
+        // real: the directory learns of him before the call is judged.
+        std::weak_ptr<QRBVchatStore> weak = weak_from_this();
+        QZContactDoc::instance().synchronizeContactThenDo([weak, content] {
+            if (auto self = weak.lock())
+                self->ringForNotice(content, true);
+        });
+        return;
+    }
+    if (inviter.empty() || (inviter[0]->contactType() != Contact::kTypeUser && inviter[0]->contactType() != Contact::kTypeUnknown))
         return;
     auto existing = currentViewController();
     auto screen = currentOrNewScreen();

@@ -123,6 +123,9 @@ private:
     void joinedSteps(const std::shared_ptr<QRBVchatSession>& session);
     void joinFailed(const std::shared_ptr<QRBVchatSession>& session, const std::string& error);
     void endOfCallSteps(const std::shared_ptr<QRBVchatSession>& ended);
+    // Rings for a received call notice; an inviter the directory does not
+    // know is looked up once (`inviterLookedUp` after that).
+    void ringForNotice(const Json& content, bool inviterLookedUp);
     void startRinging();
     void cleanupRinging();
     void stopTimer();

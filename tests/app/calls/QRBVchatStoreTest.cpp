@@ -1,5 +1,7 @@
 #include "CallScreensFixture.h"
 #include "PushDispatchTable.h"
+#include "app/FakeServer.h"
+#include "support/FakeRestService.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "calls/QRBVchatRingingViewController.h"
 #include "calls/QRBVchatShortcutEntrance.h"
@@ -413,6 +415,58 @@ TEST_F(QRBVchatStoreTest, ACallRingingWhileTheLastHangsUpCanBeAnswered)
     ASSERT_TRUE(screen());
     EXPECT_EQ(screen()->session(), store()->onlineSession());
     EXPECT_EQ(driver->topController(), screen());
+}
+
+// A call from a colleague the directory does not know yet rings once the
+// directory has synchronised and knows him; one the service does not know
+// either rings nothing.
+TEST_F(QRBVchatStoreTest, AnInviterTheDirectoryDoesNotKnowYetIsLookedUpFirst)
+{
+    testsupport::FakeRestService service;
+    useFakeServer(service);
+    doc.hooks().isLoggedIn = [] { return true; };
+    std::atomic<int> syncs { 0 };
+    service.on("POST", "/api/addressbook/sync", [&](const testsupport::FakeRestRequest&) {
+        const bool first = syncs++ == 0;
+        Json items = Json::array();
+        if (first)
+            items.push_back({ { "id", "1011" }, { "type", "1" }, { "fullname", "孙丽" }, { "status", "1" } });
+        return testsupport::FakeRestReply::json({ { "status", "0" }, { "data", { { "items", items }, { "updatedAt", "2" } } } });
+    });
+    auto lookedUp = [&](int count) {
+        return testsupport::runUntil([&] {
+            driver->settle();
+            return syncs >= count && !doc.bSyncing();
+        });
+    };
+
+    ring(notice("600", "1011", { "1011", "1001" }));
+    EXPECT_FALSE(screen()) << "judged only once the directory has been asked";
+    clock.advance(QZContactDoc::kSyncDelay);
+    ASSERT_TRUE(lookedUp(1));
+    wait(0.01);
+    ASSERT_TRUE(screen());
+    EXPECT_EQ(screen()->session()->objectId(), "600");
+    EXPECT_EQ(screen()->invitationLabel->text(), "孙丽邀请你加入聊天");
+    EXPECT_TRUE(store()->isRinging());
+    driver->tap("vchatHangUp");
+    wait(1.5);
+    EXPECT_FALSE(screen());
+
+    // Now known: rings at once, nothing asked.
+    ring(notice("601", "1011", { "1011", "1001" }));
+    EXPECT_TRUE(screen());
+    EXPECT_EQ(syncs, 1);
+    driver->tap("vchatHangUp");
+    wait(1.5);
+
+    ring(notice("602", "7777", { "7777", "1001" }));
+    clock.advance(QZContactDoc::kSyncDelay);
+    ASSERT_TRUE(lookedUp(2));
+    wait(0.01);
+    EXPECT_FALSE(screen());
+    EXPECT_FALSE(store()->isRinging());
+    doc.hooks().isLoggedIn = [] { return false; };
 }
 
 } // namespace
