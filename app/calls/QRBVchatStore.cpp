@@ -17,6 +17,7 @@
 #include "calls/QRBVchatUtility.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
+#include "contacts/QZContactDoc.h"
 #include "platform/devices/AudioFilePlayer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -324,9 +325,17 @@ void QRBVchatStore::joinSession(const std::shared_ptr<QRBVchatSession>& session)
 {
     if (!session)
         return;
+    // Every call starts with the microphone and the camera on, as a new
+    // call's own record says; a mute or a dark camera of the last call does
+    // not carry over. The speaker stays as the user chose it.
+    const auto defaults = defaultSettings();
+    currentSettings_.audioUploadEnabled = defaults.audioUploadEnabled;
+    currentSettings_.videoUploadEnabled = defaults.videoUploadEnabled;
     startLocalVideo();
-    if (auto screen = currentViewController())
+    if (auto screen = currentViewController()) {
+        screen->refreshButtonsWithSettings(currentSettings_);
         screen->willJoinSession();
+    }
     auto self = shared_from_this();
     session->joinThenDo([self, session](const std::optional<std::string>& error, bool ok, int) {
         if (ok) {
@@ -413,6 +422,11 @@ void QRBVchatStore::retryPendingNotice()
 
 void QRBVchatStore::launchRingerWithNotification(const Json& content)
 {
+    ringForNotice(content, false);
+}
+
+void QRBVchatStore::ringForNotice(const Json& content, bool inviterLookedUp)
+{
     auto session = QRBModel::objectWithDictionary<QRBVchatSession>(content);
     if (!session)
         return;
@@ -432,8 +446,20 @@ void QRBVchatStore::launchRingerWithNotification(const Json& content)
     if (listed.is_array())
         for (const auto& id : listed)
             inviterListed = inviterListed || (id.is_string() && id.get<std::string>() == session->invitedById);
+    if (!inviterListed)
+        return;
     const auto inviter = vsvc_convertUserIdsToContacts({ session->invitedById }).value_or(Contact::List {});
-    if (!inviterListed || inviter.empty() || (inviter[0]->contactType() != Contact::kTypeUser && inviter[0]->contactType() != Contact::kTypeUnknown))
+    if (inviter.empty() && !inviterLookedUp) {
+        // A colleague added since the directory's last synchronisation is
+        // real: the directory learns of him before the call is judged.
+        std::weak_ptr<QRBVchatStore> weak = weak_from_this();
+        QZContactDoc::instance().synchronizeContactThenDo([weak, content] {
+            if (auto self = weak.lock())
+                self->ringForNotice(content, true);
+        });
+        return;
+    }
+    if (inviter.empty() || (inviter[0]->contactType() != Contact::kTypeUser && inviter[0]->contactType() != Contact::kTypeUnknown))
         return;
     auto existing = currentViewController();
     auto screen = currentOrNewScreen();
@@ -768,27 +794,35 @@ void QRBVchatStore::hangUpCurrentSessionThenDo(std::function<void()> block)
     if (!session)
         return;
     std::weak_ptr<QRBVchatStore> weak = weak_from_this();
-    session->hangUpThenDo([weak, block = std::move(block)](const std::optional<std::string>&, bool) {
+    session->hangUpThenDo([weak, session, block = std::move(block)](const std::optional<std::string>&, bool) {
         if (auto self = weak.lock())
-            self->endOfCallSteps();
+            self->endOfCallSteps(session);
         if (block)
             block();
     });
 }
 
-void QRBVchatStore::endOfCallSteps()
+// The end of one call reaches only what belongs to it: by the time the
+// engine has left its channel the screen may already ring for, or show,
+// another call (picked up, or ringing while this one hung up), and another
+// call may even be online.
+void QRBVchatStore::endOfCallSteps(const std::shared_ptr<QRBVchatSession>& ended)
 {
-    if (shortcutEntrance_) {
-        shortcutEntrance_->deactivate();
-        shortcutEntrance_.reset();
+    const bool anotherOnline = onlineSession_ && onlineSession_ != ended;
+    if (!anotherOnline) {
+        if (shortcutEntrance_) {
+            shortcutEntrance_->deactivate();
+            shortcutEntrance_.reset();
+        }
+        stopTimer();
+        onlineSession_.reset();
+        canvasPool_.reset();
+        pendingNotice_.reset();
     }
-    stopTimer();
-    onlineSession_.reset();
-    canvasPool_.reset();
-    pendingNotice_.reset();
-    if (auto screen = currentViewController())
+    if (auto screen = currentViewController(); screen && screen->session() == ended) {
         screen->didHangUpSession();
-    currentViewController_.reset();
+        currentViewController_.reset();
+    }
 }
 
 std::shared_ptr<Status> QRBVchatStore::sendMessageWithThread(const std::string& text, const std::shared_ptr<Thread>& thread)

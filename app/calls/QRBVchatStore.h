@@ -122,7 +122,10 @@ private:
     void startLocalVideo();
     void joinedSteps(const std::shared_ptr<QRBVchatSession>& session);
     void joinFailed(const std::shared_ptr<QRBVchatSession>& session, const std::string& error);
-    void endOfCallSteps();
+    void endOfCallSteps(const std::shared_ptr<QRBVchatSession>& ended);
+    // Rings for a received call notice; an inviter the directory does not
+    // know is looked up once (`inviterLookedUp` after that).
+    void ringForNotice(const Json& content, bool inviterLookedUp);
     void startRinging();
     void cleanupRinging();
     void stopTimer();

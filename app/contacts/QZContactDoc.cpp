@@ -295,6 +295,8 @@ void QZContactDoc::closeContactDoc()
         bSyncing_ = false;
         bNeedSyncAgain_ = false;
         ++syncTicket_;
+        // Nobody waits on for a directory that has closed.
+        runAfterSync(UINT64_MAX);
     };
     if (platform::RunLoop::isMainThread())
         resetFlags();

@@ -136,6 +136,12 @@ public:
     // Many calls within 0.2 s give one request; a call while one is
     // outstanding gives exactly one more after its reply.
     void synchronizeContact();
+    // For an id the directory may not know yet (a colleague added since the
+    // last synchronisation): asks for one, and runs `done` on the main
+    // thread once a synchronisation begun after this call has been answered
+    // and merged, or failed; at once when nobody is signed in, and when the
+    // directory closes first. Main thread.
+    void synchronizeContactThenDo(std::function<void()> done);
     bool bSyncing() const { return bSyncing_; }
     bool bNeedSyncAgain() const { return bNeedSyncAgain_; }
     // Writes "ContactArray" into the share extension's suites.
@@ -415,6 +421,9 @@ private:
     bool bSyncing_ = false;
     bool bNeedSyncAgain_ = false;
     std::uint64_t syncTicket_ = 0;
+    // Waiting for the synchronisation of at least this ticket.
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> afterSync_;
+    void runAfterSync(std::uint64_t ticket);
     Hooks hooks_;
     UserPtr nullUser_;
     DepartmentPtr nullDepartment_;

@@ -24,10 +24,39 @@ void QZContactDoc::synchronizeContact()
         [this] { __synchronizeContact(); });
 }
 
+void QZContactDoc::synchronizeContactThenDo(std::function<void()> done)
+{
+    if (!isLoggedIn()) {
+        if (done)
+            done();
+        return;
+    }
+    // The synchronisation that answers is the next one to begin: one under
+    // way began before the caller met the id.
+    afterSync_.emplace_back(syncTicket_ + 1, std::move(done));
+    synchronizeContact();
+}
+
+void QZContactDoc::runAfterSync(std::uint64_t ticket)
+{
+    std::vector<std::function<void()>> due;
+    std::erase_if(afterSync_, [&](auto& waiting) {
+        if (waiting.first > ticket)
+            return false;
+        due.push_back(std::move(waiting.second));
+        return true;
+    });
+    for (auto& done : due)
+        if (done)
+            done();
+}
+
 void QZContactDoc::__synchronizeContact()
 {
-    if (!isLoggedIn())
+    if (!isLoggedIn()) {
+        runAfterSync(UINT64_MAX);
         return;
+    }
     if (bSyncing_) {
         bNeedSyncAgain_ = true;
         return;
@@ -131,6 +160,7 @@ void QZContactDoc::finishSync(std::uint64_t ticket)
     if (ticket != syncTicket_)
         return;
     bSyncing_ = false;
+    runAfterSync(ticket);
     if (bNeedSyncAgain_) {
         bNeedSyncAgain_ = false;
         synchronizeContact();

@@ -3,11 +3,14 @@
 // joins, mutes, volumes and vendor messages cross; called colleagues answer
 // and leave; hostile lines close only the connection that sent them.
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <chrono>
 #include <map>
+#include <set>
 #include <netinet/in.h>
 #include <poll.h>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,9 +31,13 @@ using platform::RtcChannelHub;
 
 // Another process's engine, one JSON line each way.
 struct RelayPeer {
-    explicit RelayPeer(int port)
+    // A receive buffer given in bytes makes a peer whose connection holds
+    // little.
+    explicit RelayPeer(int port, int receiveBuffer = 0)
     {
         fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in to {};
         to.sin_family = AF_INET;
         to.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -79,15 +86,15 @@ struct RelayPeer {
 
 // What the local engine reported.
 struct Heard : platform::AgoraRtcEngineDelegate {
-    void rtcEngineDidJoinedOfUid(AgoraRtcEngineKit&, std::uint32_t uid, int) override { events.push_back("joined " + std::to_string(uid)); }
-    void rtcEngineDidOfflineOfUid(AgoraRtcEngineKit&, std::uint32_t uid, int) override { events.push_back("offline " + std::to_string(uid)); }
+    void rtcEngineDidJoinedOfUid(AgoraRtcEngineKit&, std::uint32_t uid, int) override { note("joined " + std::to_string(uid)); }
+    void rtcEngineDidOfflineOfUid(AgoraRtcEngineKit&, std::uint32_t uid, int) override { note("offline " + std::to_string(uid)); }
     void rtcEngineDidAudioMuted(AgoraRtcEngineKit&, bool muted, std::uint32_t uid) override
     {
-        events.push_back("audio " + std::to_string(uid) + (muted ? " muted" : " on"));
+        note("audio " + std::to_string(uid) + (muted ? " muted" : " on"));
     }
     void rtcEngineReceiveVendorMessageFromUid(AgoraRtcEngineKit&, std::uint32_t uid, const std::string& data) override
     {
-        events.push_back("vendor " + std::to_string(uid) + " " + data);
+        note("vendor " + std::to_string(uid) + " " + data);
     }
     void rtcEngineReportAudioVolumeIndicationOfSpeakers(AgoraRtcEngineKit&, const std::vector<platform::AgoraRtcAudioVolumeInfo>& speakers, unsigned) override
     {
@@ -95,10 +102,16 @@ struct Heard : platform::AgoraRtcEngineDelegate {
             if (s.uid != 0 && s.volume > 0)
                 loudest[s.uid] = std::max(loudest[s.uid], s.volume);
     }
-    void rtcEngineConnectionDidLost(AgoraRtcEngineKit&) override { events.push_back("lost"); }
-    bool has(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
+    void rtcEngineConnectionDidLost(AgoraRtcEngineKit&) override { note("lost"); }
+    void note(std::string event)
+    {
+        seen.insert(event);
+        events.push_back(std::move(event));
+    }
+    bool has(const std::string& event) const { return seen.count(event) > 0; }
 
     std::vector<std::string> events;
+    std::set<std::string> seen;
     std::map<std::uint32_t, unsigned> loudest;
 };
 
@@ -255,6 +268,107 @@ TEST_F(DemoCallRelayTest, AJoinWhenTheRelayIsGoneStaysInTheProcess)
     engine->joinChannelByKey(std::nullopt, "322", std::nullopt, 1001, [&](const std::string&, std::uint32_t, int) { joined = true; });
     EXPECT_TRUE(until([&] { return joined; }));
     EXPECT_EQ(RtcChannelHub::shared().localChannel(), "322");
+}
+
+// Nobody may use the number of a member who is in a call: a second
+// connection that claimed it could make that member leave for everyone.
+TEST_F(DemoCallRelayTest, AMemberNumberBelongsToTheConnectionInACallWithIt)
+{
+    ASSERT_NO_FATAL_FAILURE(joinLocally("900"));
+    RelayPeer lina(relay->port());
+    lina.send(Json { { "op", "join" }, { "channel", "900" }, { "uid", 1002 }, { "seq", 1 } });
+    ASSERT_FALSE(lina.next("joined").is_null());
+    EXPECT_TRUE(until([&] { return heard->has("joined 1002"); }));
+    relay->hostCall("900", 1004, 60);
+    EXPECT_TRUE(until([&] { return heard->has("joined 1004"); }));
+
+    RelayPeer impostor(relay->port());
+    const struct {
+        const char* channel;
+        std::uint32_t uid;
+    } claims[] = { { "900", 1002 }, { "901", 1002 }, { "900", 1001 }, { "900", 1004 } };
+    for (const auto& claim : claims) {
+        impostor.send(Json { { "op", "join" }, { "channel", claim.channel }, { "uid", claim.uid }, { "seq", 7 } });
+        const Json refused = impostor.next("refused");
+        EXPECT_EQ(refused.is_object() ? refused.value("uid", 0u) : 0u, claim.uid) << claim.channel;
+        impostor.send(Json { { "op", "leave" } });
+    }
+    EXPECT_EQ(relay->members("900"), (std::vector<std::uint32_t> { 1001, 1002, 1004 }));
+    EXPECT_TRUE(relay->members("901").empty());
+    // What the relay did with the impostor's lines reached this side before
+    // Lina's next word: nobody left.
+    impostor.send(Json { { "op", "join" }, { "channel", "999" }, { "uid", 5555 }, { "seq", 8 } });
+    ASSERT_FALSE(impostor.next("joined").is_null());
+    lina.send(Json { { "op", "vendor" }, { "data", "still here" } });
+    EXPECT_TRUE(until([&] { return heard->has("vendor 1002 still here"); }));
+    EXPECT_FALSE(heard->has("offline 1002"));
+    EXPECT_FALSE(heard->has("offline 1004"));
+
+    // Once she is in no call her number is free again.
+    lina.send(Json { { "op", "leave" } });
+    EXPECT_TRUE(until([&] { return heard->has("offline 1002"); }));
+    impostor.send(Json { { "op", "join" }, { "channel", "902" }, { "uid", 1002 }, { "seq", 9 } });
+    EXPECT_FALSE(impostor.next("joined").is_null());
+}
+
+// A member who never reads is dropped once too much waits for him; the
+// members of his call and of other calls are served all along.
+TEST_F(DemoCallRelayTest, AMemberWhoNeverReadsHoldsUpNobody)
+{
+    // A long channel name makes each line sent on long beside the short
+    // line that brought it.
+    const std::string channel(60, '8');
+    RelayPeer sleepy(relay->port(), 4096), chatty(relay->port()), listener(relay->port());
+    std::uint32_t uid = 2001;
+    for (auto* peer : { &sleepy, &chatty, &listener }) {
+        peer->send(Json { { "op", "join" }, { "channel", channel }, { "uid", uid++ }, { "seq", 1 } });
+        ASSERT_FALSE(peer->next("joined").is_null());
+    }
+
+    // Many short lines, as in-room messages and volumes come: far more than
+    // the sleeper's connection holds.
+    std::thread talk([fd = chatty.fd] {
+        std::string burst;
+        for (int i = 0; i < 50000; ++i)
+            burst += R"({"op":"vendor","data":"w)" + std::to_string(i) + R"("})" "\n";
+        burst += R"({"op":"vendor","data":"last word"})" "\n";
+        for (std::size_t at = 0; at < burst.size();) {
+            const ssize_t n = ::send(fd, burst.data() + at, burst.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            at += static_cast<std::size_t>(n);
+        }
+    });
+    // The other member of the call takes everything as it comes.
+    std::atomic<std::size_t> heardBytes { 0 };
+    std::atomic<bool> heardLast { false };
+    std::thread listen([&, fd = listener.fd] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::scaled(60));
+        std::string tail;
+        while (!heardLast && std::chrono::steady_clock::now() < deadline) {
+            pollfd watch { fd, POLLIN, 0 };
+            if (::poll(&watch, 1, 100) <= 0)
+                continue;
+            char buffer[65536];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            heardBytes += static_cast<std::size_t>(n);
+            tail = tail.substr(tail.size() > 32 ? tail.size() - 32 : 0) + std::string(buffer, static_cast<std::size_t>(n));
+            heardLast = tail.find("last word") != std::string::npos;
+        }
+    });
+    // Well past what the sleeper's connection holds, a join in another call
+    // is answered at once.
+    EXPECT_TRUE(until([&] { return heardBytes > 3u * 1024 * 1024; }));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_NO_FATAL_FAILURE(joinLocally("801"));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::duration<double>(testsupport::scaled(5)));
+
+    EXPECT_TRUE(until([&] { return heardLast.load(); }, 30));
+    talk.join();
+    listen.join();
+    EXPECT_TRUE(until([&] { return relay->members(channel) == std::vector<std::uint32_t> { 2002, 2003 }; }));
 }
 
 } // namespace

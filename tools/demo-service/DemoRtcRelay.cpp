@@ -179,7 +179,7 @@ void DemoRtcRelay::run()
         }
         std::vector<pollfd> watch { { listenFd_, POLLIN, 0 }, { wakeRead_, POLLIN, 0 } };
         for (const auto& [fd, c] : connections_)
-            watch.push_back({ fd, POLLIN, 0 });
+            watch.push_back({ fd, static_cast<short>(c.unsent.empty() ? POLLIN : POLLIN | POLLOUT), 0 });
         guard.unlock();
         const int ready = ::poll(watch.data(), watch.size(), timeout);
         guard.lock();
@@ -195,7 +195,9 @@ void DemoRtcRelay::run()
             if (!watch[i].revents)
                 continue;
             auto it = connections_.find(watch[i].fd);
-            if (it != connections_.end())
+            if (it != connections_.end() && (watch[i].revents & POLLOUT))
+                flush(it->second);
+            if (it != connections_.end() && (watch[i].revents & ~POLLOUT))
                 readFrom(it->second);
         }
         while (!closing_.empty()) {
@@ -208,7 +210,9 @@ void DemoRtcRelay::run()
 
 void DemoRtcRelay::accept()
 {
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    // Never blocking on one connection: what it does not take at once
+    // waits in its own queue while the relay serves the others.
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0)
         return;
     if (connections_.size() >= kMaxConnections) {
@@ -217,9 +221,6 @@ void DemoRtcRelay::accept()
     }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    // An app that stops reading is dropped rather than stalling the others.
-    timeval limit { 1, 0 };
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     connections_[fd].fd = fd;
 }
 
@@ -253,6 +254,14 @@ void DemoRtcRelay::handle(Connection& c, const std::string& text)
         const std::uint64_t uid = numberAt(message, "uid");
         if (channel.empty() || channel.size() > kMaxChannelName || uid == 0 || uid > 0xffffffffu)
             return;
+        // A member number belongs to the one connection that is in a call
+        // with it: another claiming it could make that member leave for
+        // everybody else.
+        if (isTaken(c, channel, static_cast<std::uint32_t>(uid))) {
+            sendTo(c, line({ { "op", "refused" }, { "channel", channel }, { "uid", uid }, { "seq", numberAt(message, "seq") },
+                              { "reason", "member number in use" } }));
+            return;
+        }
         leave(c);
         c.channel = channel;
         c.uid = static_cast<std::uint32_t>(uid);
@@ -313,20 +322,42 @@ void DemoRtcRelay::drop(int fd)
     connections_.erase(it);
 }
 
+bool DemoRtcRelay::isTaken(const Connection& c, const std::string& channel, std::uint32_t uid) const
+{
+    for (const auto& [fd, other] : connections_)
+        if (fd != c.fd && !other.channel.empty() && other.uid == uid)
+            return true;
+    auto it = colleagues_.find(channel);
+    return it != colleagues_.end() && it->second.count(uid) > 0;
+}
+
 void DemoRtcRelay::sendTo(Connection& c, const std::string& text)
 {
-    std::string data = text + "\n";
+    if (c.unsent.size() + text.size() + 1 > kMaxUnsent) {
+        closing_.push_back(c.fd);
+        return;
+    }
+    c.unsent += text;
+    c.unsent += '\n';
+    flush(c);
+}
+
+void DemoRtcRelay::flush(Connection& c)
+{
     std::size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::send(c.fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    while (sent < c.unsent.size()) {
+        const ssize_t n = ::send(c.fd, c.unsent.data() + sent, c.unsent.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
         if (n <= 0) {
             closing_.push_back(c.fd);
-            return;
+            break;
         }
         sent += static_cast<std::size_t>(n);
     }
+    c.unsent.erase(0, sent);
 }
 
 void DemoRtcRelay::broadcast(const std::string& channel, int exceptFd, const std::string& text)

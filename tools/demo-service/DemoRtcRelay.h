@@ -47,12 +47,16 @@ public:
     // connections than this are turned away.
     static constexpr std::size_t kMaxLine = 256 * 1024;
     static constexpr std::size_t kMaxConnections = 64;
+    // What may wait to be sent to one connection; an app that lets more pile
+    // up has stopped reading and is dropped. The others never wait for it.
+    static constexpr std::size_t kMaxUnsent = 1024 * 1024;
 
 private:
     using Clock = std::chrono::steady_clock;
     struct Connection {
         int fd = -1;
         std::string pending;
+        std::string unsent;   // written as the connection takes it
         std::string channel;  // empty: in no channel
         std::uint32_t uid = 0;
         bool video = true;
@@ -76,6 +80,10 @@ private:
     void leave(Connection& c);
     void drop(int fd);
     void sendTo(Connection& c, const std::string& line);
+    void flush(Connection& c);
+    // Whether the member number is someone else's in a call: another
+    // connection's, or a colleague's in the channel.
+    bool isTaken(const Connection& c, const std::string& channel, std::uint32_t uid) const;
     void broadcast(const std::string& channel, int exceptFd, const std::string& line);
     bool hasApps(const std::string& channel) const;
     void colleagueJoins(const std::string& channel, std::uint32_t uid, double stayFor, bool onlyWithApps);

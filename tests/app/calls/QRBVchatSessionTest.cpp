@@ -203,8 +203,15 @@ TEST_F(QRBVchatSessionHandlerTest, EngineIsPreparedOnceAndSettingsBecomeKitCalls
 {
     auto s = session();
     auto kit = QRBAgora::singleton()->kit();
+    // A build with assertions logs everything the engine says; a release
+    // build only its errors.
+#ifdef NDEBUG
+    const std::string logFilter = "setLogFilter 1";
+#else
+    const std::string logFilter = "setLogFilter 255";
+#endif
     EXPECT_EQ(kit->calls(), (std::vector<std::string> { "sharedEngineWithVendorKey", "enableVendorMessage", "enableVideo", "startPreview",
-                                "enableAudioVolumeIndication 1000 3", "setLogFilter 255" }));
+                                "enableAudioVolumeIndication 1000 3", logFilter }));
     EXPECT_EQ(kit->vendorKey().size(), 32u);
     const struct {
         QRBVchatSettings settings;

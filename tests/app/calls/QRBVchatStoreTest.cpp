@@ -1,5 +1,9 @@
 #include "CallScreensFixture.h"
 #include "PushDispatchTable.h"
+#include "app/FakeServer.h"
+#include "support/FakeRestService.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "calls/QRBVchatRingingViewController.h"
 #include "calls/QRBVchatShortcutEntrance.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Label.h"
@@ -186,10 +190,16 @@ TEST_F(QRBVchatStoreTest, IncomingCallsRingPickUpAndDecline)
     screen()->pickUpButtonClicked();
     wait(0.01);
     EXPECT_FALSE(store()->onlineSession());
-    EXPECT_FALSE(platform::AgoraRtcEngineKit::sharedEngineWithVendorKey("", {})->isInChannel());
+    EXPECT_FALSE(QRBAgora::singleton()->kit()->isInChannel());
     wait(0.05 + platform::RtcChannelHub::kDefaultJoinDelay);
     ASSERT_TRUE(store()->onlineSession());
     EXPECT_EQ(store()->onlineSession()->objectId(), "800");
+    // ... and the screen that rang shows it, and stays.
+    hub().remoteJoin("800", 1003);
+    wait(3);
+    ASSERT_TRUE(screen());
+    EXPECT_EQ(screen()->session(), store()->onlineSession());
+    EXPECT_EQ(driver->topController(), screen());
 }
 
 TEST_F(QRBVchatStoreTest, AnUnansweredIncomingCallClosesAfterItsTimeOut)
@@ -298,18 +308,165 @@ TEST_F(QRBVchatStoreTest, TheGuardWaitsForTheOldCallToEndBeforeTheNewJoins)
     EXPECT_TRUE(driver->isShown("没有正在进行的通话了"));
 }
 
-TEST_F(QRBVchatStoreTest, SettingsChosenOnTheScreenStayForTheNextCall)
+// The speaker stays as chosen; a mute or a dark camera ends with its call,
+// whether the next call is made or answered.
+TEST_F(QRBVchatStoreTest, TheSpeakerStaysForTheNextCallMuteAndCameraDoNot)
+{
+    auto kit = QRBAgora::singleton()->kit();
+    for (const bool answered : { false, true }) {
+        SCOPED_TRACE(answered ? "answered" : "made");
+        callLina();
+        driver->tap("vchatMute");
+        driver->tap("vchatVideo");
+        driver->tap("vchatSpeaker");
+        EXPECT_TRUE(kit->isLocalAudioMuted());
+        EXPECT_TRUE(kit->isLocalVideoMuted());
+        driver->tap("vchatHangUp");
+        wait(2);
+        if (answered) {
+            ring(notice("900", "1003", { "1003", "1001" }));
+            driver->tap("vchatPickUp");
+            wait(platform::RtcChannelHub::kDefaultJoinDelay + 0.01);
+        } else {
+            callLina();
+        }
+        ASSERT_TRUE(store()->onlineSession());
+        EXPECT_FALSE(screen()->toggleMuteButton->isSelected());
+        EXPECT_TRUE(screen()->toggleVideoButton->isSelected());
+        EXPECT_FALSE(screen()->toggleSpeakerButton->isSelected());
+        EXPECT_FALSE(kit->isLocalAudioMuted());
+        EXPECT_FALSE(kit->isLocalVideoMuted());
+        EXPECT_FALSE(kit->isSpeakerphoneEnabled());
+        auto mine = store()->onlineSession()->currentUserInfo();
+        EXPECT_TRUE(mine->audioEnabled && mine->videoEnabled);
+        driver->tap("vchatSpeaker");  // back as it was
+        driver->tap("vchatHangUp");
+        wait(2);
+    }
+}
+
+// However the second call is answered during the first, once the first has
+// ended a call screen shows the second, and stays.
+TEST_F(QRBVchatStoreTest, ASecondCallPickedUpDuringACallKeepsAScreen)
+{
+    enum class How { OnTheCallScreen, AfterLeavingTheCallScreen, OnTheRingingScreen };
+    for (const How how : { How::OnTheCallScreen, How::AfterLeavingTheCallScreen, How::OnTheRingingScreen }) {
+        SCOPED_TRACE(static_cast<int>(how));
+        auto first = callLina();
+        if (how == How::AfterLeavingTheCallScreen) {
+            driver->tap("vchatDismiss");
+            wait(1);
+        }
+        const Json second = notice("800", "1003", { "1003", "1001" });
+        if (how == How::OnTheRingingScreen) {
+            auto ringing = QRBVchatRingingViewController::create();
+            ringing->setSession(QRBModel::objectWithDictionary<QRBVchatSession>(second));
+            openViewController(ringing);
+            driver->settle();
+            driver->tap("ringingPickUp");
+            // Asked first, since a call is running.
+            ASSERT_TRUE(driver->isShown("你正在和李娜等1个人通话"));
+            ASSERT_TRUE(driver->answerAlert("嗯"));
+        } else {
+            ring(second);
+            driver->tap("vchatPickUp");
+        }
+        wait(0.05 + platform::RtcChannelHub::kDefaultJoinDelay);
+        ASSERT_TRUE(store()->onlineSession());
+        EXPECT_EQ(store()->onlineSession()->objectId(), "800");
+        EXPECT_EQ(first->state, VchatSessionStateIdle);
+        hub().remoteJoin("800", 1003);
+        wait(3);
+        auto shown = screen();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->session(), store()->onlineSession());
+        EXPECT_EQ(driver->topController(), shown);
+        EXPECT_NE(status(), "再见");
+        auto hangUp = driver->findId("vchatHangUp");
+        EXPECT_TRUE(hangUp && driver->isVisible(*hangUp));
+        EXPECT_FALSE(store()->existingShortcutEntrance() && store()->existingShortcutEntrance()->isActive());
+
+        driver->tap("vchatHangUp");
+        wait(3);
+        EXPECT_FALSE(store()->onlineSession());
+        EXPECT_EQ(driver->topController(), root);
+    }
+}
+
+// A call that rings while the last one is still hanging up rings on, and can
+// be answered.
+TEST_F(QRBVchatStoreTest, ACallRingingWhileTheLastHangsUpCanBeAnswered)
 {
     callLina();
-    driver->tap("vchatMute");
-    EXPECT_FALSE(store()->currentSettings().audioUploadEnabled);
-    auto kit = QRBAgora::singleton()->kit();
-    EXPECT_TRUE(kit->isLocalAudioMuted());
     driver->tap("vchatHangUp");
+    ring(notice("800", "1003", { "1003", "1001" }));
     wait(2);
-    callLina();
-    EXPECT_TRUE(screen()->toggleMuteButton->isSelected());
-    EXPECT_TRUE(kit->isLocalAudioMuted());
+    ASSERT_TRUE(screen());
+    EXPECT_EQ(screen()->session()->objectId(), "800");
+    EXPECT_EQ(screen()->state(), VchatUserStateRinging);
+    EXPECT_TRUE(store()->isRinging());
+    EXPECT_EQ(driver->topController(), screen());
+    driver->tap("vchatPickUp");
+    wait(platform::RtcChannelHub::kDefaultJoinDelay + 0.01);
+    ASSERT_TRUE(store()->onlineSession());
+    EXPECT_EQ(store()->onlineSession()->objectId(), "800");
+    hub().remoteJoin("800", 1003);
+    wait(2);
+    ASSERT_TRUE(screen());
+    EXPECT_EQ(screen()->session(), store()->onlineSession());
+    EXPECT_EQ(driver->topController(), screen());
+}
+
+// A call from a colleague the directory does not know yet rings once the
+// directory has synchronised and knows him; one the service does not know
+// either rings nothing.
+TEST_F(QRBVchatStoreTest, AnInviterTheDirectoryDoesNotKnowYetIsLookedUpFirst)
+{
+    testsupport::FakeRestService service;
+    useFakeServer(service);
+    doc.hooks().isLoggedIn = [] { return true; };
+    std::atomic<int> syncs { 0 };
+    service.on("POST", "/api/addressbook/sync", [&](const testsupport::FakeRestRequest&) {
+        const bool first = syncs++ == 0;
+        Json items = Json::array();
+        if (first)
+            items.push_back({ { "id", "1011" }, { "type", "1" }, { "fullname", "孙丽" }, { "status", "1" } });
+        return testsupport::FakeRestReply::json({ { "status", "0" }, { "data", { { "items", items }, { "updatedAt", "2" } } } });
+    });
+    auto lookedUp = [&](int count) {
+        return testsupport::runUntil([&] {
+            driver->settle();
+            return syncs >= count && !doc.bSyncing();
+        });
+    };
+
+    ring(notice("600", "1011", { "1011", "1001" }));
+    EXPECT_FALSE(screen()) << "judged only once the directory has been asked";
+    clock.advance(QZContactDoc::kSyncDelay);
+    ASSERT_TRUE(lookedUp(1));
+    wait(0.01);
+    ASSERT_TRUE(screen());
+    EXPECT_EQ(screen()->session()->objectId(), "600");
+    EXPECT_EQ(screen()->invitationLabel->text(), "孙丽邀请你加入聊天");
+    EXPECT_TRUE(store()->isRinging());
+    driver->tap("vchatHangUp");
+    wait(1.5);
+    EXPECT_FALSE(screen());
+
+    // Now known: rings at once, nothing asked.
+    ring(notice("601", "1011", { "1011", "1001" }));
+    EXPECT_TRUE(screen());
+    EXPECT_EQ(syncs, 1);
+    driver->tap("vchatHangUp");
+    wait(1.5);
+
+    ring(notice("602", "7777", { "7777", "1001" }));
+    clock.advance(QZContactDoc::kSyncDelay);
+    ASSERT_TRUE(lookedUp(2));
+    wait(0.01);
+    EXPECT_FALSE(screen());
+    EXPECT_FALSE(store()->isRinging());
+    doc.hooks().isLoggedIn = [] { return false; };
 }
 
 } // namespace
