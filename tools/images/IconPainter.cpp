@@ -2270,6 +2270,20 @@ cairo_surface_t* paintIcon(const IconLook& look, double width, double height, do
     switch (look.style) {
     case IconLook::Style::Glyph:
         setColour(cr, look.ink);
+        // A tall arrow pointing down (a hint drawn from a text to a button
+        // below it) is a line with its head at the foot: stretched along its
+        // middle it stays one line, where a glyph in a square would smear.
+        if (look.glyph == Glyph::Arrow && look.direction == 1 && h >= 2 * w) {
+            const double line = w * 0.1;
+            const double head = w * 0.3;
+            cairo_move_to(cr, w / 2, line);
+            cairo_line_to(cr, w / 2, h - line);
+            cairo_move_to(cr, w / 2 - head, h - line - head);
+            cairo_line_to(cr, w / 2, h - line);
+            cairo_line_to(cr, w / 2 + head, h - line - head);
+            strokeRound(cr, line);
+            break;
+        }
         // A dot is the whole picture (badges and marks a few points wide):
         // the margin of the other shapes would shrink it to a speck.
         inSquare(cr, w, h, look.glyph == Glyph::Dot ? m : m * 0.84, [&] { drawGlyph(cr, look); });

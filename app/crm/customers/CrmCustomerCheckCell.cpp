@@ -5,6 +5,7 @@
 
 #include "SDK/categories/StringDateDisplay.h"
 #include "crm/customers/CrmCustomer.h"
+#include "crm/foundation/views/CrmColors.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MarkupLabel.h"
@@ -38,15 +39,25 @@ std::string checkDateText(const std::optional<std::int64_t>& millis)
 CrmCustomerCheckCell::CrmCustomerCheckCell()
     : platform::TableViewCell(platform::TableViewCellStyle::Default, kIdentifier)
 {
+    // The row is the list's grey; the card alone shows the touch.
+    setBackgroundColor(kCrmBackgroundColor);
+    contentView()->setBackgroundColor(kCrmBackgroundColor);
+    setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+    mainContentView_ = std::make_shared<platform::View>();
+    mainContentView_->setBackgroundColor(platform::Color::whiteColor());
+    mainContentView_->setCornerRadius(kCardCornerRadius);
+    mainContentView_->setClipsToBounds(true);
+    mainContentView_->setAccessibilityIdentifier("crmCustomerCheckCard");
+    contentView()->addSubview(mainContentView_);
     nameLabel_ = std::make_shared<platform::MarkupLabel>();
     nameLabel_->setFont(platform::Font::systemFont(17));
     nameLabel_->setTextColor(platform::Color::rgb(29, 29, 29));
-    contentView()->addSubview(nameLabel_);
+    mainContentView_->addSubview(nameLabel_);
     const auto small = [this](double size) {
         auto label = std::make_shared<platform::Label>();
         label->setFont(platform::Font::systemFont(size));
         label->setTextColor(platform::Color::rgb(140, 145, 152));
-        contentView()->addSubview(label);
+        mainContentView_->addSubview(label);
         return label;
     };
     ownerNameLabel_ = small(14);
@@ -102,14 +113,32 @@ void CrmCustomerCheckCell::setCustomer(const CrmCustomer& customer)
     updateAtLabel_->setText("更新时间 " + checkDateText(customer.updatedAt()));
 }
 
+void CrmCustomerCheckCell::setHighlighted(bool highlighted, bool animated)
+{
+    platform::TableViewCell::setHighlighted(highlighted, animated);
+    if (highlighted) {
+        mainContentView_->setBackgroundColor(platform::Color::rgb(229, 231, 234));
+        return;
+    }
+    // Animations apply their end state at once; the return runs for 0.4 s
+    // on the loop's clock.
+    if (animated)
+        platform::View::animate(kUnhighlightSeconds,
+            [card = mainContentView_] { card->setBackgroundColor(platform::Color::whiteColor()); }, [](bool) {});
+    else
+        mainContentView_->setBackgroundColor(platform::Color::whiteColor());
+}
+
 void CrmCustomerCheckCell::layoutSubviews()
 {
     platform::TableViewCell::layoutSubviews();
     const auto size = contentView()->bounds().size;
-    const double w = size.width - 30;
-    nameLabel_->setFrame(platform::Rect(15, 10, w, 24));
-    ownerNameLabel_->setFrame(platform::Rect(15, 36, w, 18));
-    createAtLabel_->setFrame(platform::Rect(15, 58, w / 2, 16));
-    updateAtLabel_->setFrame(platform::Rect(15 + w / 2, 58, w / 2, 16));
+    // A card inset from the row's sides, the gap between two cards above it.
+    mainContentView_->setFrame(platform::Rect(kCardMargin, kCardMargin, size.width - 2 * kCardMargin, size.height - kCardMargin));
+    const double w = mainContentView_->bounds().width() - 30;
+    nameLabel_->setFrame(platform::Rect(15, 6, w, 24));
+    ownerNameLabel_->setFrame(platform::Rect(15, 30, w, 18));
+    createAtLabel_->setFrame(platform::Rect(15, 52, w / 2, 16));
+    updateAtLabel_->setFrame(platform::Rect(15 + w / 2, 52, w / 2, 16));
     updateAtLabel_->setTextAlignment(platform::TextAlignment::Right);
 }

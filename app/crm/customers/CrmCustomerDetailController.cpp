@@ -26,6 +26,7 @@
 #include "crm/foundation/views/CrmStoryboard.h"
 #include "crm/sales/CrmBaseCommentCell.h"
 #include "crm/sales/CrmComment.h"
+#include "crm/sales/CrmCommentDetailController.h"
 #include "crm/sales/CrmCommentCell.h"
 #include "crm/sales/CrmCustomerCommentCell.h"
 #include "crm/sales/CrmOtherCommentCell.h"
@@ -192,8 +193,11 @@ std::shared_ptr<platform::ViewController> CrmCustomerDetailController::sampleScr
 }
 
 CrmCustomerDetailController::CrmCustomerDetailController()
+    // Named after its interface file, as the screens that cut a stack back
+    // to the first customer detail in it look for it.
+    : CrmBaseViewController(kClassName)
     // The parts live and die with this page.
-    : parts_(std::make_shared<CrmDetailParts>([this] { layoutParts(); }))
+    , parts_(std::make_shared<CrmDetailParts>([this] { layoutParts(); }))
 {
 }
 
@@ -779,9 +783,15 @@ void CrmCustomerDetailController::openComment(const std::shared_ptr<CrmComment>&
     std::shared_ptr<platform::ViewController> screen;
     switch (type) {
     case CrmComment::CustomerNote:
-    case CrmComment::OpportunityNote:
-        screen = QZPlaceholderViewController::screenOrPlaceholder("CrmCommentDetailController", comment, "跟进详情");
+    case CrmComment::OpportunityNote: {
+        // With the customer: an opportunity opened from the follow-up's link
+        // shows it in its header.
+        auto detail = std::make_shared<CrmCommentDetailController>();
+        detail->setComment(comment);
+        detail->setCustomer(customer_);
+        screen = detail;
         break;
+    }
     case CrmComment::OutdoorCheckIn:
         screen = detailControllerForObjectType("106", linkedId);
         break;

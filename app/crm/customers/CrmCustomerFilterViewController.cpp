@@ -177,22 +177,25 @@ void CrmCustomerFilterViewController::buildFooter()
 
 void CrmCustomerFilterViewController::rebuildStatus()
 {
-    const Json dic = CrmCustomerDic::dic();
-    status_ = jsonArrayAtPath(dic, "status");
+    // The entries and their names are replaced together, once the answer
+    // is in: the option list pairs them by position, so new entries under
+    // old names would filter by statuses the user did not pick.
+    Json entries = jsonArrayAtPath(CrmCustomerDic::dic(), "status");
     const std::uint64_t generation = ++statusGeneration_;
     std::weak_ptr<CrmCustomerFilterViewController> weak
         = std::static_pointer_cast<CrmCustomerFilterViewController>(shared_from_this());
     CrmCustomerDic::hasUnkownCustomerStatus(crmSearchMode_,
-        [weak, generation](bool unknown) {
+        [weak, generation, entries = std::move(entries)](bool unknown) mutable {
             auto self = weak.lock();
             // A later rebuild (a newer dictionary) owns the list now.
             if (!self || generation != self->statusGeneration_)
                 return;
             if (unknown)
-                self->status_.push_back(Json { { "id", kUnknownStatusId }, { "name", kUnknownStatus } });
+                entries.push_back(Json { { "id", kUnknownStatusId }, { "name", kUnknownStatus } });
             self->statusNames_.clear();
-            for (const auto& entry : self->status_)
+            for (const auto& entry : entries)
                 self->statusNames_.push_back(jsonStringAtPath(entry, "name"));
+            self->status_ = std::move(entries);
         },
         // The names stay as they were.
         [](const std::string&, const std::string&) {});

@@ -57,6 +57,25 @@ const std::shared_ptr<platform::Image>& swipePattern(bool mayMove)
     return mayMove ? allowed : refused;
 }
 
+// Hears the move dialog's buttons for the list (held weakly).
+class OpenSeaDialogAnswer : public VorlixAlertViewDelegate {
+public:
+    explicit OpenSeaDialogAnswer(std::weak_ptr<CrmCustomerListViewController> list)
+        : list_(std::move(list))
+    {
+    }
+    void vorlixdialogButtonTouchUpInside(VorlixAlertView& dialog, int buttonIndex) override
+    {
+        if (auto list = list_.lock())
+            list->answerOpenSeaDialog(dialog, buttonIndex);
+        else
+            dialog.close();
+    }
+
+private:
+    std::weak_ptr<CrmCustomerListViewController> list_;
+};
+
 } // namespace
 
 // --- The base ---
@@ -563,25 +582,45 @@ void CrmCustomerListViewController::loadCustomAlertView()
     trackEvent("M10239");
     if (alertViewTest_)
         return;
+    // Each dialog starts with no sea: the one chosen for an earlier
+    // customer must never move this one.
+    selectOpenSeaId_.clear();
     auto dialog = VorlixAlertView::create();
     dialog->setContainerView(createView());
     dialog->setButtonTitles({ "取消", "确定" });
     dialog->setUseMotionEffects(true);
+    // The dialog answers through this list, not by closing itself on any
+    // button: "确定" may have to wait for the list of seas.
     std::weak_ptr<CrmCustomerListViewController> weak = std::static_pointer_cast<CrmCustomerListViewController>(shared_from_this());
-    dialog->onButtonTouchUpInside = [weak](VorlixAlertView&, int index) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (index == 1 && !self->selectOpenSeaId_.empty())
-            self->putIntoOpenSea();
-        self->alertViewTest_.reset();
-        self->viewTable_.reset();
-    };
+    dialogAnswer_ = std::make_shared<OpenSeaDialogAnswer>(weak);
+    dialog->setDelegate(dialogAnswer_);
     alertViewTest_ = dialog;
     dialog->show();
     if (auto* window = view()->window())
         if (auto* responder = window->firstResponder())
             responder->resignFirstResponder();
+}
+
+void CrmCustomerListViewController::selectOpenseaId(const std::string& openseaId)
+{
+    if (alertViewTest_)
+        selectOpenSeaId_ = openseaId;
+}
+
+void CrmCustomerListViewController::answerOpenSeaDialog(VorlixAlertView& dialog, int buttonIndex)
+{
+    if (buttonIndex == 1) {
+        // Until this dialog's list has chosen a sea (its answer is still on
+        // its way, or it failed) "确定" does nothing.
+        if (selectOpenSeaId_.empty())
+            return;
+        putIntoOpenSea();
+    }
+    auto keep = alertViewTest_;
+    alertViewTest_.reset();
+    viewTable_.reset();
+    selectOpenSeaId_.clear();
+    dialog.close();
 }
 
 void CrmCustomerListViewController::putIntoOpenSea()

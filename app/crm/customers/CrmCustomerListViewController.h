@@ -23,6 +23,7 @@ class CrmCustomer;
 class CrmCustomerCell;
 class CrmPhoneCallComponent;
 class VorlixAlertView;
+class VorlixAlertViewDelegate;
 namespace platform {
 class BarButtonItem;
 struct Notification;
@@ -137,7 +138,11 @@ public:
     void filterCustomerByParam(const CrmCustomerSearchParam& param);
     void addCustomer();
     void moveToSea(const platform::IndexPath& path);
-    void selectOpenseaId(const std::string& openseaId) override { selectOpenSeaId_ = openseaId; }
+    // The move dialog's buttons (0 also for a tap beside it): "取消" closes
+    // it, "确定" moves the customer once this dialog's list chose a sea.
+    void answerOpenSeaDialog(VorlixAlertView& dialog, int buttonIndex);
+    // The open sea this dialog's list chose; heard only while a dialog is up.
+    void selectOpenseaId(const std::string& openseaId) override;
     void customerStatusChanged() { reload(); }
     void setupBlankPage();
     void setTimeForCell(CrmCustomerCell& cell, const platform::IndexPath& path);
@@ -181,6 +186,7 @@ protected:
     std::string selectCustomerName_;
     std::string selectOpenSeaId_;
     std::shared_ptr<VorlixAlertView> alertViewTest_;
+    std::shared_ptr<VorlixAlertViewDelegate> dialogAnswer_;
     std::shared_ptr<CrmOpenSeaListTableViewController> viewTable_;
     std::shared_ptr<platform::BarButtonItem> addButton_;
     bool openSeaAsked_ = false;

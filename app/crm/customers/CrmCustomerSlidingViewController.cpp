@@ -1,93 +1,25 @@
 #include "crm/customers/CrmCustomerSlidingViewController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/sliding/YVSlidingViewNormalTransition.h"
-#include "baseViewController/ScreenFactoryRegistry.h"
 #include "crm/customers/CrmCustomer.h"
-#include "crm/customers/CrmCustomerDic.h"
-#include "crm/customers/CrmScreenRequests.h"
-#include "crm/foundation/views/CrmColors.h"
+#include "crm/customers/CrmCustomerDetailController.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/graphics/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 
 namespace {
 
 constexpr const char* kMoveToOpenSea = "crmCustomerMoveToOpenSea";
-constexpr const char* kDetailScreen = "CrmCustomerDetailController";
 
 } // namespace
-
-CrmCustomerSlidingPlaceholder::CrmCustomerSlidingPlaceholder(std::shared_ptr<CrmCustomer> customer, bool openSea)
-    : customer_(std::move(customer))
-    , openSea_(openSea)
-{
-    auto title = std::make_shared<platform::Label>(platform::Rect(0, 0, 200, 44));
-    title->setFont(platform::Font::boldSystemFont(17));
-    title->setTextAlignment(platform::TextAlignment::Center);
-    title->setText(customer_ ? customer_->name() : std::string());
-    navigationItem().setTitleView(title);
-}
-
-void CrmCustomerSlidingPlaceholder::viewDidLoad()
-{
-    platform::ViewController::viewDidLoad();
-    view()->setBackgroundColor(kCrmBackgroundColor);
-    const double w = view()->bounds().width();
-    nameLabel_ = std::make_shared<platform::Label>(platform::Rect(15, 80, w - 30, 30));
-    nameLabel_->setFont(platform::Font::boldSystemFont(20));
-    view()->addSubview(nameLabel_);
-    detailLabel_ = std::make_shared<platform::Label>(platform::Rect(15, 120, w - 30, 120));
-    detailLabel_->setFont(platform::Font::systemFont(14));
-    detailLabel_->setNumberOfLines(0);
-    detailLabel_->setTextColor(platform::Color::rgb(139, 144, 151));
-    view()->addSubview(detailLabel_);
-    fill();
-}
-
-void CrmCustomerSlidingPlaceholder::fill()
-{
-    if (!nameLabel_ || !customer_)
-        return;
-    nameLabel_->setText(customer_->name());
-    std::string lines;
-    const auto add = [&](const char* title, const std::string& value) {
-        if (!value.empty())
-            lines += std::string(title) + value + "\n";
-    };
-    add("客户状态：", customer_->statusName());
-    add("负责人：", customer_->ownerName());
-    add("电话：", customer_->phone());
-    add("地址：", customer_->address());
-    if (openSea_)
-        add("公海：", customer_->openseaName());
-    detailLabel_->setText(lines);
-}
-
-void CrmCustomerSlidingPlaceholder::showData()
-{
-    if (loaded_ || !customer_)
-        return;
-    loaded_ = true;
-    std::weak_ptr<CrmCustomerSlidingPlaceholder> weak
-        = std::static_pointer_cast<CrmCustomerSlidingPlaceholder>(shared_from_this());
-    CrmCustomerDic::customerInfoForCustomerIdFromRemote(customer_->customerId(),
-        [weak](const std::shared_ptr<CrmCustomer>& loaded) {
-            if (auto self = weak.lock(); self && loaded) {
-                self->customer_->copy(*loaded);
-                self->fill();
-            }
-        },
-        [](const std::string& message, const std::string&) {
-            if (!message.empty())
-                AlertBox::showMessage(message, 2);
-        });
-}
 
 std::shared_ptr<CrmCustomerSlidingViewController> CrmCustomerSlidingViewController::controllerForCusomters(
     const std::shared_ptr<CustomerList>& customers, std::int64_t showIndex, std::function<void()> loadMoreBlock)
@@ -144,16 +76,23 @@ std::shared_ptr<platform::ViewController> CrmCustomerSlidingViewController::view
         return nullptr;
     auto customer = (*customers_)[static_cast<std::size_t>(index)];
     ++pagesBuilt_;
-    if (ScreenFactoryRegistry::hasFactory(kDetailScreen)) {
-        CrmCustomerDetailRequest request;
-        request.customer = customer;
-        request.needReloadCustomer = false;
-        request.forSliding = true;
-        request.openSea = mode_ == 1;
-        if (auto page = ScreenFactoryRegistry::make(kDetailScreen, request))
-            return page;
-    }
-    return std::make_shared<CrmCustomerSlidingPlaceholder>(customer, mode_ == 1);
+    // Each page is the customer's detail, loading when shown.
+    if (mode_ == 1)
+        return CrmCustomerDetailController::controllerWithOpenSeaCustomer(customer);
+    return CrmCustomerDetailController::controllerForSlidingWithCustomer(customer);
+}
+
+void CrmCustomerSlidingViewController::viewWillAppear(bool animated)
+{
+    YVSlidingViewController::viewWillAppear(animated);
+    auto navigation = navigationController();
+    if (!navigation || !isMovingToParentViewController())
+        return;
+    const auto stack = navigation->viewControllers();
+    const auto at = std::find(stack.begin(), stack.end(), shared_from_this());
+    if (at != stack.end() && at != stack.begin())
+        (*(at - 1))->navigationItem().setBackBarButtonItem(
+            std::make_shared<platform::BarButtonItem>("", platform::BarButtonItemStyle::Plain));
 }
 
 void CrmCustomerSlidingViewController::didShowPage(std::int64_t, const std::shared_ptr<platform::ViewController>& page)

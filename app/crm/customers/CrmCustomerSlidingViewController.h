@@ -8,7 +8,6 @@
 
 class CrmCustomer;
 namespace platform {
-class Label;
 struct Notification;
 }
 
@@ -17,25 +16,6 @@ class CrmCustomerSlidingPage {
 public:
     virtual ~CrmCustomerSlidingPage() = default;
     virtual void showData() = 0;
-};
-
-// The swipe view's own page while no customer detail is registered: the
-// customer's name, its own title, and the customer loaded at showData.
-class CrmCustomerSlidingPlaceholder : public platform::ViewController, public CrmCustomerSlidingPage {
-public:
-    explicit CrmCustomerSlidingPlaceholder(std::shared_ptr<CrmCustomer> customer, bool openSea);
-    void viewDidLoad() override;
-    void showData() override;
-    bool hasLoaded() const { return loaded_; }
-    const std::shared_ptr<CrmCustomer>& customer() const { return customer_; }
-
-private:
-    void fill();
-    std::shared_ptr<CrmCustomer> customer_;
-    std::shared_ptr<platform::Label> nameLabel_;
-    std::shared_ptr<platform::Label> detailLabel_;
-    bool openSea_ = false;
-    bool loaded_ = false;
 };
 
 // The customers' detail pages side by side: pages of the current customer
@@ -63,6 +43,9 @@ public:
     void onCustomerRemoved(const platform::Notification& notification);
 
     void viewDidLoad() override;
+    // Pushed, it leaves the screen below an empty back title: its own back
+    // button shows only the arrow.
+    void viewWillAppear(bool animated) override;
     void didReceiveMemoryWarning() override { removeAllChildViewControllers(); }
     void scrollViewWillBeginDragging(platform::ScrollView& scroll) override;
 

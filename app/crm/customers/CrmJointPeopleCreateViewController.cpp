@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cxxabi.h>
-#include <typeinfo>
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/JsonAccess.h"
@@ -23,8 +21,11 @@
 #include "contacts/QZContactBookViewController.h"
 #include "contacts/QZContactDoc.h"
 #include "contacts/QZDepartment.h"
+#include "crm/customers/CrmCustomerDetailController.h"
 #include "crm/customers/CrmCustomerRowCells.h"
+#include "crm/customers/CrmCustomerSlidingViewController.h"
 #include "crm/customers/CrmScreenRequests.h"
+#include "crm/sales/CrmOpportunityDetailController.h"
 #include "media/MLSCircleRemoteImageButton.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -41,17 +42,12 @@
 namespace {
 
 // The screens an owner change leaves: the customer's own and those that
-// showed it. Named, as the screens live above this one.
+// showed it.
 bool isCustomerScreen(const platform::ViewController& screen)
 {
-    const char* mangled = typeid(screen).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-    std::string name = status == 0 && demangled ? demangled.get() : mangled;
-    if (const auto colons = name.rfind("::"); colons != std::string::npos)
-        name.erase(0, colons + 2);
-    return name == "CrmCustomerDetailController" || name == "CrmOpportunityDetailController"
-        || name == "CrmCustomerSlidingViewController";
+    return dynamic_cast<const CrmCustomerDetailController*>(&screen)
+        || dynamic_cast<const CrmOpportunityDetailController*>(&screen)
+        || dynamic_cast<const CrmCustomerSlidingViewController*>(&screen);
 }
 
 std::string replacePlaceholder(std::string format, const std::string& placeholder, const std::string& value)

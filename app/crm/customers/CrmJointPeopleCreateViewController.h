@@ -78,6 +78,7 @@ public:
     void setCustomerId(std::optional<std::int64_t> id) { customerId_ = id; }
     // Called when the screen leaves its stack after followers changed.
     void setRefresh(std::function<void()> refresh) { refresh_ = std::move(refresh); }
+    const std::function<void()>& refresh() const { return refresh_; }
     // A record handed in before loading is shown without a request:
     // "principals" (user ids), "owner", "isModifyJoint", "isModifyOwner".
     const Json& jointFollowupDic() const { return jointFollowupDic_; }

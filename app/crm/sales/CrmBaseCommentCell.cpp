@@ -166,6 +166,9 @@ std::shared_ptr<platform::Button> CrmBaseCommentCell::replyButton()
         replyButton_->setTitleColor(platform::Color::rgb(153, 153, 153));
         replyButton_->titleLabel()->setFont(platform::Font::systemFont(10));
         replyButton_->setImageEdgeInsets(platform::EdgeInsets { 0, 0, 0, 8 });
+        // The inset moves the icon towards the left, leaving a gap before the
+        // count; the icon itself keeps its size.
+        replyButton_->imageView()->setContentMode(platform::ContentMode::Center);
         replyButton_->setAccessibilityIdentifier("crmCommentReplies");
         contentView()->addSubview(replyButton_);
         setNeedsLayout();
@@ -184,6 +187,9 @@ std::shared_ptr<platform::Button> CrmBaseCommentCell::likeButton()
         likeButton_->setTitleColor(platform::Color::rgb(153, 153, 153));
         likeButton_->titleLabel()->setFont(platform::Font::systemFont(10));
         likeButton_->setImageEdgeInsets(platform::EdgeInsets { 0, 0, 0, 8 });
+        // The inset moves the icon towards the left, leaving a gap before the
+        // count; the icon itself keeps its size.
+        likeButton_->imageView()->setContentMode(platform::ContentMode::Center);
         likeButton_->setAccessibilityIdentifier("crmCommentLikes");
         contentView()->addSubview(likeButton_);
         setNeedsLayout();
@@ -206,14 +212,21 @@ void CrmBaseCommentCell::setComment(std::shared_ptr<CrmComment> comment)
     comment_ = std::move(comment);
     if (!comment_)
         return;
-    replyButton()->setTitle(std::to_string(comment_->replyCount()));
-    likeButton()->setTitle(std::to_string(comment_->likeCount()));
+    showCounts();
     qrb::setImageWithURL(icon_, comment_->ownerIconUrl() + "/small", ImageScaleFull, sharedDefaultAvatar());
     nameLabel()->setText(comment_->ownerName());
     const auto [date, time] = timelineDateAndTime(comment_->createDate());
     timeLabel()->setText(time);
     dateLabel_->setAttributedText(timelineDateText(date));
     setNeedsLayout();
+}
+
+void CrmBaseCommentCell::showCounts()
+{
+    if (!comment_)
+        return;
+    replyButton()->setTitle(std::to_string(comment_->replyCount()));
+    likeButton()->setTitle(std::to_string(comment_->likeCount()));
 }
 
 void CrmBaseCommentCell::setHighlighted(bool highlighted, bool animated)

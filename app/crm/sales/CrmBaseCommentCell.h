@@ -26,6 +26,10 @@ public:
     // after.
     virtual void setComment(std::shared_ptr<CrmComment> comment);
     const std::shared_ptr<CrmComment>& comment() const { return comment_; }
+    // The like and reply counts of the follow-up held, again: a host that
+    // changed them in place (a detail handed its counts back) shows them
+    // without filling the whole row.
+    void showCounts();
     // The height the row needs for a follow-up.
     virtual double height(const CrmComment& comment) const = 0;
 

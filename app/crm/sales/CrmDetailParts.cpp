@@ -224,9 +224,16 @@ double CrmDetailParts::rowHeight(const platform::IndexPath& path, const std::str
 
 void CrmDetailParts::showInCell(platform::TableViewCell& cell, const platform::IndexPath& path) const
 {
-    if (auto* row = dynamic_cast<CrmBaseCommentCell*>(&cell))
-        if (auto comment = commentAt(path); comment && row->comment() != comment)
-            row->setComment(comment);
+    auto* row = dynamic_cast<CrmBaseCommentCell*>(&cell);
+    auto comment = row ? commentAt(path) : nullptr;
+    if (!comment)
+        return;
+    // The row already holding this follow-up is not filled again, but its
+    // counts may have changed in place since (a detail handed them back).
+    if (row->comment() != comment)
+        row->setComment(comment);
+    else
+        row->showCounts();
 }
 
 std::shared_ptr<platform::View> CrmDetailParts::sectionGap()

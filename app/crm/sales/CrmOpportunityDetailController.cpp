@@ -1,6 +1,7 @@
 #include "crm/sales/CrmOpportunityDetailController.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <nlohmann/json.hpp>
 
@@ -70,16 +71,36 @@ bool opportunityInOpenSea(const CrmOpportunity& opportunity)
     return !(sea.is_null() || sea.is_discarded() || (sea.is_string() && sea.get_ref<const std::string&>().empty()));
 }
 
+// A count handed back as a whole number or as its decimal text; nothing
+// for any other value.
+std::optional<std::int64_t> countIn(const Json& counts, const char* key)
+{
+    const auto found = counts.find(key);
+    if (found == counts.end())
+        return std::nullopt;
+    if (found->is_number_integer())
+        return found->get<std::int64_t>();
+    if (!found->is_string())
+        return std::nullopt;
+    const std::string& text = found->get_ref<const std::string&>();
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
 } // namespace crmoppdetail
 
 using namespace crmoppdetail;
 
 std::shared_ptr<CrmOpportunityDetailController> CrmOpportunityDetailController::controllerWithOpportunity(
-    const std::shared_ptr<CrmOpportunity>& opportunity, bool needReloadOpportunity)
+    const std::shared_ptr<CrmOpportunity>& opportunity, bool /*needReloadOpportunity*/)
 {
+    // The flag is kept for the openers; the detail reads the record on load
+    // in every case.
     auto screen = std::make_shared<CrmOpportunityDetailController>();
     screen->opportunity_ = opportunity;
-    screen->needReloadOpportunity_ = needReloadOpportunity;
     return screen;
 }
 
@@ -355,11 +376,10 @@ void CrmOpportunityDetailController::hideHud()
 void CrmOpportunityDetailController::reload()
 {
     showHud();
-    // An opener that has just read the record (a notice, a follow-up's
-    // link) spares the second read.
-    if (needReloadOpportunity_)
-        reloadOpportunity();
-    needReloadOpportunity_ = true;
+    // Read again whatever the opener had: a record handed in from a
+    // follow-up's link or a notice may lack its customer, and the header
+    // (name, customer, amount, date, stage, level) comes from this read.
+    reloadOpportunity();
     reloadComments();
 }
 
@@ -478,10 +498,11 @@ void CrmOpportunityDetailController::didSelectRow(platform::TableView& table, co
         auto shown = weakComment.lock();
         if (!self || !shown || !counts.is_object())
             return;
-        if (counts.contains("likeCount") && counts["likeCount"].is_number_integer())
-            shown->setLikeCount(counts["likeCount"].get<std::int64_t>());
-        if (counts.contains("commentCount") && counts["commentCount"].is_number_integer())
-            shown->setReplyCount(counts["commentCount"].get<std::int64_t>());
+        // The detail hands the counts back as texts.
+        if (const auto likes = countIn(counts, "likeCount"))
+            shown->setLikeCount(*likes);
+        if (const auto replies = countIn(counts, "commentCount"))
+            shown->setReplyCount(*replies);
         if (auto table = self->parts_->tableView())
             table->reloadData();
     };

@@ -49,8 +49,8 @@ public:
     static constexpr const char* kEditorCode = "M10261";
     static constexpr const char* kNone = "无";
 
-    // The detail of the opportunity; it is read again on load unless the
-    // opener has just read it.
+    // The detail of the opportunity; it is read again on load whatever the
+    // flag says (a record handed in may lack the customer the header shows).
     static std::shared_ptr<CrmOpportunityDetailController> controllerWithOpportunity(
         const std::shared_ptr<CrmOpportunity>& opportunity, bool needReloadOpportunity = true);
     // Registered under kClassName: made with a CrmOpportunityDetailRequest
@@ -134,7 +134,6 @@ private:
     std::weak_ptr<CrmOpportunityDetailController> weakSelf();
 
     std::shared_ptr<CrmOpportunity> opportunity_;
-    bool needReloadOpportunity_ = true;
     bool sending_ = false;
     bool customerOpening_ = false;
 

@@ -4,8 +4,8 @@
 class CrmOpportunity;
 
 // What the opportunity detail ("CrmOpportunityDetailController") is made
-// with through the screen registry: the opportunity, and whether the detail
-// reads it again (not when the opener has just read it).
+// with through the screen registry: the opportunity, and the opener's flag
+// (the detail reads the opportunity again on load in every case).
 struct CrmOpportunityDetailRequest {
     std::shared_ptr<CrmOpportunity> opportunity;
     bool needReloadOpportunity = true;

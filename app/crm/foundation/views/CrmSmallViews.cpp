@@ -44,7 +44,10 @@ std::shared_ptr<platform::Button> CrmCustomNavigationView::backButton()
     if (!backButton_) {
         backButton_ = std::make_shared<platform::Button>(platform::Rect(0, 0, 35, 44));
         backButton_->setImage(bundleImage("crm_back_arrow"));
-        backButton_->setAccessibilityIdentifier("crmBack");
+        // Named as the system bar names its back button: whatever goes back
+        // for the user (the console's "back", a reader) finds it.
+        backButton_->setAccessibilityIdentifier("back");
+        backButton_->setAccessibilityLabel("返回");
         backButton_->addTarget(platform::ControlEvent::TouchUpInside, [](platform::Control&) { popOrDismissTop(true); });
         addSubview(backButton_);
     }

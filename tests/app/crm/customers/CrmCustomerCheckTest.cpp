@@ -5,11 +5,13 @@
 #include "SDK/customViews/AlertBox.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerCheckCell.h"
+#include "platform/ui/UIAnimation.h"
 #include "crm/foundation/views/CrmStoryboard.h"
 #include "../CrmScreenTest.h"
 #include "crm/foundation/CrmCache.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MarkupLabel.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
@@ -244,6 +246,48 @@ TEST_F(CrmCustomerCheckTest, RowsShowOwnerOrOpenSeaAndDatesAndAnEmptySearchSaysS
     settleRequests();
     EXPECT_TRUE(screen->customers().empty());
     EXPECT_EQ(screen->blankText(), "未查找到“Acmez”相关的客户");
+}
+
+TEST_F(CrmCustomerCheckTest, ARowIsARoundedCardThatGreysWhileTouchedAndTurnsWhiteOverFourTenths)
+{
+    crm.route("POST", "customer/search/company/all", CrmRoutes::success(checkPage(Json::array({ checkRow(1, "Acme") }))));
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    type(*screen, "Acme");
+    clock.advance(0.6);
+    settleRequests();
+    auto rows = screen->tableView()->visibleCells();
+    ASSERT_EQ(rows.size(), 1u);
+    auto row = std::dynamic_pointer_cast<CrmCustomerCheckCell>(rows[0]);
+    ASSERT_TRUE(row);
+    auto card = row->mainContentView();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->cornerRadius(), 3);
+    EXPECT_EQ(card->backgroundColor(), platform::Color::whiteColor());
+    for (const std::shared_ptr<platform::View>& label : { std::static_pointer_cast<platform::View>(row->nameLabel()),
+             std::static_pointer_cast<platform::View>(row->ownerNameLabel()), std::static_pointer_cast<platform::View>(row->createAtLabel()),
+             std::static_pointer_cast<platform::View>(row->updateAtLabel()) })
+        EXPECT_TRUE(label->isDescendantOf(card.get()));
+    // The card stands on the list's grey, narrower than the row.
+    EXPECT_LT(card->frame().width(), row->bounds().width());
+    EXPECT_EQ(row->contentView()->backgroundColor(), platform::Color::rgb(244, 246, 248));
+
+    const platform::Color touched = platform::Color::rgb(229, 231, 234);
+    struct Case {
+        bool animated;
+        double returnSeconds;  // how long the card takes to turn white
+    };
+    for (const Case& c : { Case { true, 0.4 }, Case { false, 0 } }) {
+        SCOPED_TRACE(c.animated);
+        clock.advance(1);
+        row->setHighlighted(true, c.animated);
+        EXPECT_EQ(card->backgroundColor(), touched);
+        const double now = platform::RunLoop::main().now();
+        row->setHighlighted(false, c.animated);
+        EXPECT_EQ(card->backgroundColor(), platform::Color::whiteColor());
+        const double due = platform::UIAnimation::pendingCount() ? platform::UIAnimation::lastDueTime() - now : 0;
+        EXPECT_NEAR(due, c.returnSeconds, 0.001);
+    }
 }
 
 TEST_F(CrmCustomerCheckTest, ShowingTheKeptScreenAgainStartsOver)

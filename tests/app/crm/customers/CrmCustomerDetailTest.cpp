@@ -9,16 +9,33 @@
 #include "baseViewController/QZGetTextViewController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerContactsController.h"
+#include "crm/customers/CrmCustomerInfoController.h"
+#include "crm/customers/CrmJointPeopleCreateViewController.h"
 #include "crm/customers/CrmScreenRequests.h"
+#include "crm/sales/CrmBaseCommentCell.h"
 #include "crm/sales/CrmComment.h"
+#include "crm/sales/CrmCommentDetailController.h"
+#include "crm/sales/CrmContractScreens.h"
+#include "crm/sales/CrmContractViewController.h"
+#include "crm/sales/CrmOpportunity.h"
+#include "crm/sales/CrmOpportunityController.h"
+#include "crm/sales/CrmOpportunityDetailController.h"
+#include "crm/sales/CrmSalesScreens.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "shell/QZPlaceholderViewController.h"
 #include "support/ProjectRoutes.h"
 #include "tasks/QRBTask.h"
 #include "tasks/QZTaskDetailViewController2.h"
+#include "tasks/TaskScreens.h"
+#include "work/attendances/AttendanceScreens.h"
+#include "work/attendances/OutDoorDetailVC.h"
+#include "work/calendar/CalendarScreens.h"
+#include "work/calendar/OAEventViewController.h"
+#include "work/detailPage/QZReportDetailViewController.h"
+#include "work/detailPage/WorkDetailScreens.h"
 
 namespace crmdetailtest {
 
@@ -44,17 +61,45 @@ Json page(int first, int count, std::int64_t type = 0)
     return { { "items", items }, { "operations", Json::array() } };
 }
 
+// The screens the detail opens, registered as the app registers them.
+constexpr const char* kOpenedScreens[] = { "CrmCustomerDetailController", "CrmCustomerDetailSample",
+    "CrmCustomerContactsController", "CrmCustomerInfoController", "CrmJointPeopleCreateViewController",
+    "CrmCommentDetailController", "CrmOpportunityListViewController", "CrmOpportunityController",
+    "CrmChooseOpportunityController", "CrmOpportunityInfoController", "CrmOpportunityDetailController",
+    "CrmContractViewController", "CrmContractDetailViewController", "CrmContractInfoViewController",
+    "CrmContractPaymentPlanInfoController", "CrmContractPaymentRecordInfoController", "QZReportDetailViewController", "PublishDetailVC", "ShareDetailVC",
+    "OutDoorDetailVC", "QRBKaoqinViewController", "QZMyAttendanceViewController", "AttendanceDetailViewController",
+    "OAEventViewController", "OACalendarViewController", "QZTaskDetailViewController2", "QZMyTaskViewController",
+    "QZComposeTaskViewController" };
+
 class CrmCustomerDetailTest : public crmtest::CrmScreenTest {
 protected:
     void SetUp() override
     {
         CrmScreenTest::SetUp();
+        CrmCustomerDetailController::registerScreen();
+        CrmCustomerContactsController::registerScreen();
+        CrmCustomerInfoController::registerScreen();
+        CrmJointPeopleCreateViewController::registerScreen();
+        registerCrmSalesScreens();
+        registerCrmContractScreens();
+        registerWorkDetailScreens();
+        registerAttendanceScreens();
+        registerCalendarScreens();
+        registerTaskScreens();
         crm.route("GET", kRead, CrmRoutes::success(customerData()));
         // Each page holds 20 follow-ups numbered from its offset.
         crm.answer("GET", kFeed, [](const CrmRoutes::Sent& sent) {
             const int offset = std::stoi(sent.query.at("offset"));
             return CrmRoutes::success(page(offset + 1, 20));
         });
+    }
+
+    void TearDown() override
+    {
+        for (const char* name : kOpenedScreens)
+            ScreenFactoryRegistry::unregisterFactory(name);
+        CrmScreenTest::TearDown();
     }
 
     static std::shared_ptr<CrmCustomer> customer(const Json& extra = Json::object())
@@ -408,37 +453,43 @@ TEST_F(CrmCustomerDetailTest, AClaimSendsOnceAndTellsTheListsAtHalfASecondAndTwo
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-TEST_F(CrmCustomerDetailTest, ARowOpensWhatItsTypeNamesAndOnlyWithThePermission)
+TEST_F(CrmCustomerDetailTest, ARowOpensTheScreenOfItsTypeWithWhatItLinksAndOnlyWithThePermission)
 {
+    // Each screen as opened: a follow-up's detail holds the follow-up and
+    // this customer; a linked work object's screen holds the linked id.
+    const auto commentDetail = [](const std::shared_ptr<platform::ViewController>& top) {
+        auto detail = std::dynamic_pointer_cast<CrmCommentDetailController>(top);
+        return detail && detail->commentRecord() && detail->commentRecord()->commentId() == 900 && detail->customer()
+            && detail->customer()->customerId() == kCustomer && detail->customer()->name() == "华东精密制造有限公司";
+    };
     struct Case {
         std::int64_t type;
-        const char* screen;  // the class opened, none for nothing
+        std::function<bool(const std::shared_ptr<platform::ViewController>&)> opened;  // none: nothing opens
     };
     const Case cases[] = {
-        { 0, "CrmCommentDetailController" },
-        { 1, "CrmCommentDetailController" },
+        { 0, commentDetail },
+        { 1, commentDetail },
         { 5, nullptr },
-        { 10, "OutDoorDetailVC" },
-        { 11, "QZReportDetailViewController" },
-        { 12, "QZTaskDetailViewController2" },
-        { 13, "OAEventViewController" },
+        { 10, [](const auto& top) { auto s = std::dynamic_pointer_cast<OutDoorDetailVC>(top); return s && s->signinId() == "321"; } },
+        { 11, [](const auto& top) { auto s = std::dynamic_pointer_cast<QZReportDetailViewController>(top); return s && s->reportId() == "321"; } },
+        { 12, [](const auto& top) { auto s = std::dynamic_pointer_cast<QZTaskDetailViewController2>(top); return s && s->pageId() == "321"; } },
+        { 13, [](const auto& top) { auto s = std::dynamic_pointer_cast<OAEventViewController>(top); return s && s->signinId() == "321"; } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        crm.reply("GET", kFeed, CrmRoutes::success(page(900, 1, c.type)));
+        Json feed = page(900, 1, c.type);
+        feed["items"][0]["subId"] = 321;
+        crm.reply("GET", kFeed, CrmRoutes::success(feed));
         auto detail = open(CrmCustomerDetailController::controllerWithCustomer(customer()));
         detail->didSelectRow(*detail->tableView(), platform::IndexPath::forRow(0, 0));
         driver.settle();
-        clock.advance(1);
-        driver.settle();
         auto top = navigation->topViewController();
-        if (!c.screen) {
+        if (!c.opened)
             EXPECT_EQ(top, detail);
-        } else {
-            auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(top);
-            ASSERT_TRUE(placeholder);
-            EXPECT_EQ(placeholder->missingScreen(), c.screen);
-        }
+        else
+            EXPECT_TRUE(c.opened(top));
+        settleRequests();
+        AlertBox::removeBoxes();
         navigation->popToRootViewController(false);
         driver.settle();
     }
@@ -450,6 +501,77 @@ TEST_F(CrmCustomerDetailTest, ARowOpensWhatItsTypeNamesAndOnlyWithThePermission)
     driver.settle();
     EXPECT_EQ(navigation->topViewController(), detail);
     EXPECT_TRUE(detail->tableView()->indexPathForSelectedRow());
+}
+
+TEST_F(CrmCustomerDetailTest, AnOpportunityOpenedFromAFollowUpShowsItsNameAndThisCustomerInItsHeader)
+{
+    Json feed = page(900, 1, 1);
+    feed["items"][0]["subId"] = 8101;
+    feed["items"][0]["opportunityName"] = "移动办公一期";
+    crm.reply("GET", kFeed, CrmRoutes::success(feed));
+    crm.route("GET", "followup/900", CrmRoutes::success(feed["items"][0]));
+    crm.route("GET", "followup/likes", CrmRoutes::success(Json::array()));
+    crm.route("GET", "followup/replies", CrmRoutes::success(Json::array()));
+    // The server names the opportunity's customer by its id alone.
+    crm.route("GET", "opportunity/8101/portal", CrmRoutes::success({ { "item", { { "id", 8101 }, { "name", "移动办公一期" },
+        { "customerId", kCustomer }, { "expectedAmount", 1234.5 }, { "operations", { "COMMENT_ENTER", "CUSTOMER_ENTER" } } } } }));
+    auto detail = open(CrmCustomerDetailController::controllerWithCustomer(customer()));
+    detail->didSelectRow(*detail->tableView(), platform::IndexPath::forRow(0, 0));
+    driver.settle();
+    settleRequests();
+    auto followUp = std::dynamic_pointer_cast<CrmCommentDetailController>(navigation->topViewController());
+    ASSERT_TRUE(followUp);
+    EXPECT_EQ(followUp->customerNameLabel()->text(), "移动办公一期");
+
+    followUp->onViewAssociateCustomer();
+    settleRequests();
+    auto opportunity = std::dynamic_pointer_cast<CrmOpportunityDetailController>(navigation->topViewController());
+    ASSERT_TRUE(opportunity);
+    EXPECT_EQ(opportunity->oppName()->text(), "移动办公一期");
+    EXPECT_EQ(opportunity->customerName()->text(), "华东精密制造有限公司");
+    EXPECT_EQ(opportunity->expectedAmount()->text(), "1234.50");
+    EXPECT_EQ(opportunity->expectedTime()->text(), "无");
+    EXPECT_EQ(opportunity->opportunity()->customerId(), kCustomer);
+    EXPECT_TRUE(opportunity->addCommentButtonIfAny()) << "a customer of the user's, not of an open sea";
+}
+
+TEST_F(CrmCustomerDetailTest, ALikeAndRepliesGivenInTheFollowUpDetailShowOnTheRowAfterGoingBack)
+{
+    Json feed = page(900, 1, 0);
+    feed["items"][0]["likeCount"] = 0;
+    feed["items"][0]["replyCount"] = 0;
+    crm.reply("GET", kFeed, CrmRoutes::success(feed));
+    crm.route("GET", "followup/900", CrmRoutes::success(feed["items"][0]));
+    crm.route("GET", "followup/likes", CrmRoutes::success(Json::array()));
+    crm.route("GET", "followup/replies", CrmRoutes::success(Json::array()));
+    auto detail = open(CrmCustomerDetailController::controllerWithCustomer(customer()));
+    const auto row = [&] {
+        return std::dynamic_pointer_cast<CrmBaseCommentCell>(detail->tableView()->cellForRow(platform::IndexPath::forRow(0, 0)));
+    };
+    ASSERT_TRUE(row());
+    EXPECT_EQ(row()->likeButton()->title(), "0");
+    EXPECT_EQ(row()->replyButton()->title(), "0");
+
+    detail->didSelectRow(*detail->tableView(), platform::IndexPath::forRow(0, 0));
+    driver.settle();
+    settleRequests();
+    auto followUp = std::dynamic_pointer_cast<CrmCommentDetailController>(navigation->topViewController());
+    ASSERT_TRUE(followUp);
+    // The user likes it; meanwhile two colleagues replied.
+    crm.route("POST", "followup/likes", CrmRoutes::success(Json::object()));
+    crm.route("GET", "followup/likes", CrmRoutes::success(Json::parse(R"([{"createdById": "501"}])")));
+    crm.route("GET", "followup/replies", CrmRoutes::success(Json::parse(R"([
+        {"id": 31, "content": "收到", "createdAt": 1500000100000, "createdById": "503"},
+        {"id": 32, "content": "好的", "createdAt": 1500000200000, "createdById": "504"}])")));
+    ASSERT_TRUE(driver.tap("QZWorkStatusDetail.like"));
+    settleRequests();
+    ASSERT_TRUE(followUp->isPraisedByMe());
+    driver.goBack();
+    driver.settle();
+    ASSERT_EQ(navigation->topViewController(), detail);
+    ASSERT_TRUE(row());
+    EXPECT_EQ(row()->likeButton()->title(), "1");
+    EXPECT_EQ(row()->replyButton()->title(), "2");
 }
 
 TEST_F(CrmCustomerDetailTest, ATaskOpenedFromTheTimelineHandsItsCountsBackToTheRow)
@@ -487,34 +609,51 @@ TEST_F(CrmCustomerDetailTest, ATaskOpenedFromTheTimelineHandsItsCountsBackToTheR
     ScreenFactoryRegistry::unregisterFactory(QZTaskDetailViewController2::kClassName);
 }
 
-TEST_F(CrmCustomerDetailTest, TheCountersAndTheInfoButtonOpenTheirScreensWithTheirCodes)
+TEST_F(CrmCustomerDetailTest, TheCountersAndTheInfoButtonOpenTheirScreensForTheCustomerWithTheirCodes)
 {
     std::vector<std::string> codes;
     AppShellHook::shared().saveAmbushPointWithCode = [&](const std::string& code) { codes.push_back(code); };
     auto detail = open(CrmCustomerDetailController::controllerWithCustomer(customer()));
+    using Top = std::shared_ptr<platform::ViewController>;
+    const auto isThisCustomer = [](const std::shared_ptr<CrmCustomer>& c) { return c && c->customerId() == kCustomer; };
+    const auto info = [&](const Top& top) {
+        auto s = std::dynamic_pointer_cast<CrmCustomerInfoController>(top);
+        return s && isThisCustomer(s->customer());
+    };
     struct Case {
         const char* tap;
         const char* code;  // none for the info button
-        const char* screen;
+        std::function<bool(const Top&)> opened;
     };
     const Case cases[] = {
-        { "3\n联系人", "M10244", "CrmCustomerContactsController" },
-        { "2\n机会", "M10245", "CrmOpportunityController" },
-        { "4\n合同", "M10246", "CrmContractViewController" },
-        { "1\n跟进人", "M10247", "CrmJointPeopleCreateViewController" },
-        { "crmCustomerDetailInfo", nullptr, "CrmCustomerInfoController" },
-        { "crmCustomerDetailName", nullptr, "CrmCustomerInfoController" },
+        { "3\n联系人", "M10244", [&](const Top& top) {
+             auto s = std::dynamic_pointer_cast<CrmCustomerContactsController>(top);
+             return s && isThisCustomer(s->customer());
+         } },
+        { "2\n机会", "M10245", [](const Top& top) {
+             auto s = std::dynamic_pointer_cast<CrmOpportunityController>(top);
+             return s && s->customerNameLabel() && s->customerNameLabel()->text() == "华东精密制造有限公司";
+         } },
+        { "4\n合同", "M10246", [&](const Top& top) {
+             auto s = std::dynamic_pointer_cast<CrmContractViewController>(top);
+             return s && isThisCustomer(s->customer()) && s->mode() == 0;
+         } },
+        { "1\n跟进人", "M10247", [](const Top& top) {
+             auto s = std::dynamic_pointer_cast<CrmJointPeopleCreateViewController>(top);
+             return s && s->CustomerId() == kCustomer;
+         } },
+        { "crmCustomerDetailInfo", nullptr, info },
+        { "crmCustomerDetailName", nullptr, info },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tap);
         codes.clear();
         ASSERT_TRUE(driver.tap(c.tap));
-        clock.advance(1);
         driver.settle();
-        auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(navigation->topViewController());
-        ASSERT_TRUE(placeholder);
-        EXPECT_EQ(placeholder->missingScreen(), c.screen);
+        EXPECT_TRUE(c.opened(navigation->topViewController()));
         EXPECT_EQ(codes, c.code ? std::vector<std::string> { c.code } : std::vector<std::string> {});
+        settleRequests();
+        AlertBox::removeBoxes();
         navigation->popToViewController(detail.get(), false);
         driver.settle();
     }
@@ -535,6 +674,26 @@ TEST_F(CrmCustomerDetailTest, AnEmptyTimelineShowsTheBlankViewWithItsArrow)
     platform::NotificationCenter::defaultCenter().post(CrmCustomerDetailController::kCommentChanged);
     settleRequests();
     EXPECT_TRUE(detail->blankView()->isHidden());
+}
+
+TEST_F(CrmCustomerDetailTest, GoingBackLeavesTheCustomersDetailAndAnOpportunityOpenedFromIt)
+{
+    crm.route("GET", "opportunity/8101/portal", CrmRoutes::success({ { "item", { { "id", 8101 }, { "name", "移动办公一期" },
+        { "customerId", kCustomer }, { "customerName", "华东精密制造有限公司" } } } }));
+    auto detail = open(CrmCustomerDetailController::controllerWithCustomer(customer()));
+    auto opportunity = CrmOpportunityDetailController::controllerWithOpportunity(
+        std::make_shared<CrmOpportunity>(Json { { "id", 8101 }, { "customerId", kCustomer } }));
+    navigation->pushViewController(opportunity, false);
+    settleRequests();
+    for (const auto& leaving : { std::static_pointer_cast<platform::ViewController>(opportunity),
+             std::static_pointer_cast<platform::ViewController>(detail) }) {
+        ASSERT_EQ(navigation->topViewController(), leaving);
+        ASSERT_TRUE(driver.goBack());
+        clock.advance(1);
+        driver.settle();
+        EXPECT_NE(navigation->topViewController(), leaving);
+    }
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
 TEST_F(CrmCustomerDetailTest, TheHeaderStretchesDownAndShrinksTo114AndTheNameScales)
@@ -578,21 +737,19 @@ TEST_F(CrmCustomerDetailTest, TheFloatingButtonHidesWhileScrollingAndReturnsAfte
 
 TEST_F(CrmCustomerDetailTest, TheJointFollowersRefreshFromAnotherThreadReloadsOnTheMainThread)
 {
-    CrmJointPeopleRequest captured;
-    ScreenFactoryRegistry::registerFactory<CrmJointPeopleRequest>("CrmJointPeopleCreateViewController",
-        [&](const CrmJointPeopleRequest& request) {
-            captured = request;
-            return std::make_shared<platform::ViewController>();
-        });
     auto detail = open(CrmCustomerDetailController::controllerWithCustomer(customer()));
     detail->tapJointButton();
-    ASSERT_TRUE(captured.refresh);
-    EXPECT_EQ(captured.customerId, kCustomer);
-    std::thread([refresh = captured.refresh] { refresh(); }).join();
-    EXPECT_EQ(sentTo(kRead), 1u) << "nothing runs on the calling thread";
-    EXPECT_TRUE(testsupport::runUntil([&] { return sentTo(kRead) == 2; }));
+    driver.settle();
+    auto joint = std::dynamic_pointer_cast<CrmJointPeopleCreateViewController>(navigation->topViewController());
+    ASSERT_TRUE(joint);
+    EXPECT_EQ(joint->CustomerId(), kCustomer);
+    ASSERT_TRUE(joint->refresh());
     settleRequests();
-    ScreenFactoryRegistry::unregisterFactory("CrmJointPeopleCreateViewController");
+    const auto reads = sentTo(kRead);
+    std::thread([refresh = joint->refresh()] { refresh(); }).join();
+    EXPECT_EQ(sentTo(kRead), reads) << "nothing runs on the calling thread";
+    EXPECT_TRUE(testsupport::runUntil([&] { return sentTo(kRead) == reads + 1; }));
+    settleRequests();
 }
 
 } // namespace crmdetailtest

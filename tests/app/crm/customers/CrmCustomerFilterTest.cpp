@@ -437,6 +437,53 @@ TEST_F(CrmCustomerFilterTest, ADictionaryChangeRebuildsTheStatusListAndAFailureK
     EXPECT_NE(driver.toastText(), "失败") << "a failed request tells nothing";
 }
 
+TEST_F(CrmCustomerFilterTest, EachStatusOptionFiltersByTheStatusItNamesAcrossADictionaryChange)
+{
+    auto container = showContainer(true);
+    auto bar = container->filterBar();
+    auto panel = bar->filterPanel();
+    // The status list as the user sees it: each option's name beside the
+    // name of the entry it filters by.
+    const auto shownOptions = [&] {
+        std::vector<std::pair<std::string, Json>> shown;
+        panel->didSelectRow(*panel->tableView(), platform::IndexPath::forRow(0, 0));
+        clock.advance(0.5);
+        driver.settle();
+        auto list = std::dynamic_pointer_cast<CrmOptionSelectViewController>(navigation->topViewController());
+        EXPECT_TRUE(list);
+        if (!list)
+            return shown;
+        EXPECT_EQ(list->options().size(), list->optionValues().size());
+        for (std::size_t i = 0; i < list->options().size() && i < list->optionValues().size(); ++i) {
+            const Json entry = Json::parse(list->optionValues()[i]);
+            EXPECT_EQ(entry.value("name", std::string()), list->options()[i]);
+            shown.emplace_back(list->options()[i], entry["id"]);
+        }
+        navigation->popToViewController(container.get(), false);
+        driver.settle();
+        return shown;
+    };
+    using Shown = std::vector<std::pair<std::string, Json>>;
+    EXPECT_EQ(shownOptions(), (Shown { { "潜在", 1 }, { "意向", 2 }, { "未知状态", -1 } }));
+
+    // A new dictionary whose unknown-status question fails: the list shown
+    // stays whole, names and ids as they were.
+    Json changed = kDictionary;
+    changed["status"] = Json::parse(R"([{"id":3,"name":"成交"}])");
+    CrmUtil::storeValue(changed.dump(), CrmCustomerDic::kDictionaryKey);
+    CrmCustomerDic::resetDic();
+    crm.route("GET", "customer/statics/amount", CrmRoutes::failure("1", "失败"));
+    platform::NotificationCenter::defaultCenter().post(CrmCustomerDic::kCrmCustomerDicChange);
+    settleRequests();
+    EXPECT_EQ(shownOptions(), (Shown { { "潜在", 1 }, { "意向", 2 }, { "未知状态", -1 } }));
+
+    // Answered, the new statuses come with their names, "未知状态" last.
+    crm.route("GET", "customer/statics/amount", CrmRoutes::success({ { "containsUnknownState", true } }));
+    platform::NotificationCenter::defaultCenter().post(CrmCustomerDic::kCrmCustomerDicChange);
+    settleRequests();
+    EXPECT_EQ(shownOptions(), (Shown { { "成交", 3 }, { "未知状态", -1 } }));
+}
+
 TEST_F(CrmCustomerFilterTest, ARowShowsTheUnknownStatusAndTheGreySwipeIconWithoutTheRight)
 {
     struct Case {

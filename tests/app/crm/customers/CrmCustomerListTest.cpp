@@ -1,5 +1,7 @@
 #include "crm/customers/CrmCustomerListViewController.h"
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include "CrmCustomerFixture.h"
@@ -8,6 +10,7 @@
 #include "SDK/customViews/VorlixAlertView/VorlixAlertView.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerCell.h"
+#include "crm/customers/CrmCustomerDetailController.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmCustomerSearchViewController.h"
 #include "crm/customers/CrmCustomerSlidingViewController.h"
@@ -21,6 +24,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
@@ -89,6 +93,12 @@ protected:
         for (const auto& c : list)
             out.push_back(c->customerId().value_or(-1));
         return out;
+    }
+    // The customers 1 to `count` as the detail pages read them.
+    void routeCustomerReads(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            crm.route("GET", "customer/" + std::to_string(i), CrmRoutes::success(customerJson(i)));
     }
     VorlixAlertView* openDialog() const
     {
@@ -270,6 +280,60 @@ TEST_F(CrmCustomerListTest, ACustomerWithoutTheRightIsRefusedAndWithItGoesIntoTh
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+TEST_F(CrmCustomerListTest, EachMoveDialogStartsWithoutASeaAndMovesOnlyIntoTheOneItsListChose)
+{
+    auto list = showList(page(1, 2));
+    // The seas as each dialog asks for them: the list asks once before its
+    // dialog and the dialog's list once more; the second dialog's list fails.
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    crm.answer("GET", "opensea", [asked](const CrmRoutes::Sent&) {
+        if (++*asked == 4)
+            return CrmRoutes::failure("1", "网络错误");
+        return CrmRoutes::success({ { "items", Json::array({ { { "id", "7" }, { "name", "华北公海" } },
+                                                               { { "id", "8" }, { "name", "华南公海" } } }) } });
+    });
+    crm.route("POST", "opensea/customer/put", CrmRoutes::success(Json::object()));
+    const auto putBodies = [&] {
+        std::vector<Json> out;
+        for (const auto& sent : sentBodies("opensea/customer/put"))
+            out.push_back(sent.body());
+        return out;
+    };
+
+    // Customer 1 into the sea picked for it.
+    list->moveToSea(platform::IndexPath::forRow(0, 0));
+    settleRequests();
+    ASSERT_TRUE(driver.isShown("将客户[客户1]放到公海"));
+    ASSERT_TRUE(driver.tap("华南公海"));
+    ASSERT_TRUE(driver.tap("确定"));
+    settleRequests();
+    EXPECT_EQ(putBodies(), (std::vector<Json> { { { "openseaId", 8 }, { "customerId", 1 } } }));
+    AlertBox::removeBoxes();
+
+    // Customer 2: this dialog's list never chose a sea, so "确定" does
+    // nothing and the dialog stays.
+    list->moveToSea(platform::IndexPath::forRow(1, 0));
+    settleRequests();
+    ASSERT_TRUE(driver.isShown("将客户[客户2]放到公海"));
+    EXPECT_EQ(*asked, 4);
+    EXPECT_EQ(list->selectOpenSeaId(), "");
+    ASSERT_TRUE(driver.tap("确定"));
+    settleRequests();
+    EXPECT_EQ(putBodies().size(), 1u) << "customer 2 never goes into the sea chosen for customer 1";
+    EXPECT_TRUE(list->alertViewTest());
+    ASSERT_TRUE(driver.tap("取消"));
+    EXPECT_FALSE(list->alertViewTest());
+
+    // Again for customer 2, the list answering: the sea it chose.
+    list->moveToSea(platform::IndexPath::forRow(1, 0));
+    settleRequests();
+    ASSERT_TRUE(testsupport::runUntil([&] { settleRequests(); return list->selectOpenSeaId() == "7"; }));
+    ASSERT_TRUE(driver.tap("确定"));
+    settleRequests();
+    EXPECT_EQ(putBodies(), (std::vector<Json> { { { "openseaId", 8 }, { "customerId", 1 } },
+                                                { { "openseaId", 7 }, { "customerId", 2 } } }));
+}
+
 TEST_F(CrmCustomerListTest, NoOpenSeaShowsItsMessageAndAFailedPutShowsTheServersMessage)
 {
     auto list = showList(page(1, 2));
@@ -358,6 +422,7 @@ TEST_F(CrmCustomerListTest, TheSwipeViewBuildsFivePagesAndAsksForMoreNearTheEnd)
 {
     auto list = showList(page(1, 20));
     crm.route("POST", "customer/search/my", CrmRoutes::success(page(21, 20)));
+    routeCustomerReads(40);
     auto customers = list->customers();
     int asked = 0;
     auto sliding = CrmCustomerSlidingViewController::controllerForCusomters(customers, 10, [&] {
@@ -368,12 +433,20 @@ TEST_F(CrmCustomerListTest, TheSwipeViewBuildsFivePagesAndAsksForMoreNearTheEnd)
     driver.settle();
     EXPECT_EQ(sliding->pagesBuilt(), 5);
     EXPECT_EQ(asked, 0);
-    auto shown = std::dynamic_pointer_cast<CrmCustomerSlidingPlaceholder>(sliding->childViewControllerForIndex(10));
+    // Each page is the customer's detail; only the one in view loads.
+    auto shown = std::dynamic_pointer_cast<CrmCustomerDetailController>(sliding->childViewControllerForIndex(10));
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(shown->hasLoaded()) << "the page in view loads its customer";
-    auto neighbour = std::dynamic_pointer_cast<CrmCustomerSlidingPlaceholder>(sliding->childViewControllerForIndex(11));
+    EXPECT_EQ(shown->customer()->customerId(), 11);
+    EXPECT_FALSE(shown->reloadDataByHand()) << "the page in view loads its customer";
+    EXPECT_FALSE(shown->isOpenSea());
+    auto neighbour = std::dynamic_pointer_cast<CrmCustomerDetailController>(sliding->childViewControllerForIndex(11));
     ASSERT_TRUE(neighbour);
-    EXPECT_FALSE(neighbour->hasLoaded());
+    EXPECT_EQ(neighbour->customer()->customerId(), 12);
+    EXPECT_TRUE(neighbour->reloadDataByHand());
+    EXPECT_EQ(sentTo("customer/12"), 0u);
+    // The list under the swipe view leaves it only the back arrow.
+    ASSERT_TRUE(list->navigationItem().backBarButtonItem());
+    EXPECT_EQ(list->navigationItem().backBarButtonItem()->title(), "");
 
     sliding->scrollToPage(14, false);  // builds up to 16: among the last four
     EXPECT_GT(asked, 0);
@@ -386,6 +459,7 @@ TEST_F(CrmCustomerListTest, TheSwipeViewBuildsFivePagesAndAsksForMoreNearTheEnd)
 
 TEST_F(CrmCustomerListTest, AClaimedCustomerLeavesTheSwipeViewAndTheLastOneClosesIt)
 {
+    routeCustomerReads(3);
     auto customers = std::make_shared<CrmCustomerList>();
     for (int i = 1; i <= 3; ++i)
         customers->push_back(std::make_shared<CrmCustomer>(customerJson(i)));
@@ -395,9 +469,10 @@ TEST_F(CrmCustomerListTest, AClaimedCustomerLeavesTheSwipeViewAndTheLastOneClose
     customers->erase(customers->begin() + 1);
     platform::NotificationCenter::defaultCenter().post("crmCustomerMoveToOpenSea");
     clock.advance(0.4);
-    auto page = std::dynamic_pointer_cast<CrmCustomerSlidingPlaceholder>(sliding->childViewControllerForIndex(1));
+    auto page = std::dynamic_pointer_cast<CrmCustomerDetailController>(sliding->childViewControllerForIndex(1));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->customer()->customerId(), 3);
+    EXPECT_TRUE(page->isOpenSea()) << "its button claims the customer";
 
     customers->clear();
     platform::NotificationCenter::defaultCenter().post("crmCustomerMoveToOpenSea");

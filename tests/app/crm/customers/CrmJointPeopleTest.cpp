@@ -9,6 +9,8 @@
 #include "approvals/ReviewActionRules.h"
 #include "contacts/QZContactBookViewController.h"
 #include "contacts/QZContactDoc.h"
+#include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerDetailController.h"
 #include "crm/customers/CrmCustomerRowCells.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Screen.h"
@@ -70,9 +72,6 @@ TEST(CrmJointDepartmentTextTest, LeavesOutTheOrganisationAndDirectParents)
     for (const auto& c : cases)
         EXPECT_EQ(crmJointDepartmentText(c.ids, "org", parentOf, nameOf), c.text) << c.ids.size();
 }
-
-// The screens that an owner change leaves, as the stack knows them by name.
-class CrmCustomerDetailController : public platform::ViewController { };
 
 class CrmJointPeopleTest : public crmtest::CrmScreenTest {
 protected:
@@ -278,7 +277,9 @@ TEST_F(CrmJointPeopleTest, AnOwnerChangeLeavesTheCustomerScreensAndTellsTheLists
     const int approvals = posted(kApprovalListKey);
     const int customers = posted("crmCustomerChanged");
     auto list = navigation->viewControllers().front();
-    navigation->pushViewController(std::make_shared<CrmCustomerDetailController>(), false);
+    // The customer's detail, which the owner change leaves with this screen.
+    navigation->pushViewController(CrmCustomerDetailController::controllerWithCustomer(
+        std::make_shared<CrmCustomer>(Json { { "id", 7 }, { "name", "华东精密" } }), false), false);
     auto screen = show();
     crm.route("PUT", "customer/7/owner", CrmRoutes::success(Json::object()));
     screen->showOwnerList();

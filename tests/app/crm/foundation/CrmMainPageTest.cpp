@@ -9,14 +9,20 @@
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/QRBLowVersionView.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "crm/customers/CrmContactController.h"
 #include "crm/customers/CrmCustomerCheckViewController.h"
 #include "crm/customers/CrmCustomerViewController.h"
+#include "crm/customers/CrmOpenseaListController.h"
 #include "crm/customers/CrmSalesLeadsListController.h"
 #include "crm/foundation/CrmCache.h"
 #include "crm/foundation/CrmIndexPageDic.h"
 #include "crm/foundation/views/CrmCachedViewController.h"
 #include "crm/foundation/views/CrmCardScanning.h"
 #include "crm/foundation/views/CrmMainPageCell.h"
+#include "crm/sales/CrmContractScreens.h"
+#include "crm/sales/CrmContractViewController.h"
+#include "crm/sales/CrmOpportunityListViewController.h"
+#include "crm/sales/CrmSalesScreens.h"
 #include "crm/statistics/dashboard/CrmDashboardViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -77,7 +83,11 @@ protected:
     void TearDown() override
     {
         CrmScreenTest::TearDown();
-        for (const char* name : { "CrmContactController", "CrmOpenseaListController" })
+        for (const char* name : { "CrmContactController", "CrmOpenseaListController", "CrmCommentDetailController",
+                 "CrmOpportunityListViewController", "CrmOpportunityController", "CrmChooseOpportunityController",
+                 "CrmOpportunityInfoController", "CrmOpportunityDetailController", "CrmContractViewController",
+                 "CrmContractDetailViewController", "CrmContractInfoViewController", "CrmContractPaymentPlanInfoController",
+                 "CrmContractPaymentRecordInfoController" })
             ScreenFactoryRegistry::unregisterFactory(name);
         CrmCache::shared().removeAllMemoryObjects();
     }
@@ -335,8 +345,13 @@ TEST_F(CrmMainPageTest, AKeptScreenIsRefreshedWhenOpenedAgainAndAnotherUserGetsA
     EXPECT_EQ(built, 2);
 }
 
-TEST_F(CrmMainPageTest, EveryTileOpensItsAreaOrAStandIn)
+TEST_F(CrmMainPageTest, EveryTileOpensItsArea)
 {
+    // The areas registered as the app registers them.
+    CrmContactController::registerScreen();
+    CrmOpenseaListController::registerScreen();
+    registerCrmSalesScreens();
+    registerCrmContractScreens();
     crm.reply("GET", CrmIndexPageDic::kOrderPath, CrmRoutes::success(savedOrder(orderOf({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }))));
     crm.route("POST", "customer/search/my", CrmRoutes::success({ { "items", Json::array() } }));
     crm.route("POST", "clue", CrmRoutes::success({ { "items", Json::array() } }));
@@ -350,21 +365,20 @@ TEST_F(CrmMainPageTest, EveryTileOpensItsAreaOrAStandIn)
         int item;
         std::function<bool(const std::shared_ptr<platform::ViewController>&)> opened;
     };
-    const auto placeholderFor = [](const char* name) {
-        return [name](const std::shared_ptr<platform::ViewController>& screen) {
-            auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(screen);
-            return placeholder && placeholder->missingScreen() == name;
+    const auto is = [](auto* kind) {
+        return [](const std::shared_ptr<platform::ViewController>& screen) {
+            return bool(std::dynamic_pointer_cast<std::remove_pointer_t<decltype(kind)>>(screen));
         };
     };
     const Case cases[] = {
         { 0, [](const auto& s) { auto c = std::dynamic_pointer_cast<CrmCustomerViewController>(s); return c && c->isMyCustomer(); } },
-        { 1, placeholderFor("CrmContactController") },
+        { 1, is(static_cast<CrmContactController*>(nullptr)) },
         { 3, [](const auto& s) { return bool(std::dynamic_pointer_cast<CrmCustomerCheckViewController>(s)); } },
         { 4, [](const auto& s) { auto c = std::dynamic_pointer_cast<CrmCustomerViewController>(s); return c && !c->isMyCustomer(); } },
-        { 5, placeholderFor("CrmOpportunityListViewController") },
-        { 6, placeholderFor("CrmContractViewController") },
+        { 5, is(static_cast<CrmOpportunityListViewController*>(nullptr)) },
+        { 6, [](const auto& s) { auto c = std::dynamic_pointer_cast<CrmContractViewController>(s); return c && c->mode() == 1; } },
         { 7, [](const auto& s) { return bool(std::dynamic_pointer_cast<CrmDashboardViewController>(s)); } },
-        { 8, placeholderFor("CrmOpenseaListController") },
+        { 8, is(static_cast<CrmOpenseaListController*>(nullptr)) },
         { 9, [](const auto& s) { return bool(std::dynamic_pointer_cast<CrmSalesLeadsListController>(s)); } },
     };
     for (const auto& c : cases) {

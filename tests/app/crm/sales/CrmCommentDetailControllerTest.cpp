@@ -6,8 +6,10 @@
 #include "contacts/Contact.h"
 #include "contacts/QZContactDoc.h"
 #include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerDetailController.h"
 #include "crm/sales/CrmComment.h"
 #include "crm/sales/CrmCommentDetailController.h"
+#include "crm/sales/CrmOpportunity.h"
 #include "crm/sales/CrmOpportunityDetailController.h"
 #include "crm/sales/CrmSalesScreens.h"
 #include "platform/ui/Button.h"
@@ -15,7 +17,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 #include "shell/CrmSubjectHook.h"
-#include "shell/QZPlaceholderViewController.h"
 #include "baseViewController/QZGetTextViewController.h"
 #include "work/comment/QZGetTextAndFileAndPhotoViewController.h"
 #include "workbench/NotifyCenterItem.h"
@@ -49,6 +50,7 @@ protected:
         CrmScreenTest::SetUp();
         QZGetTextViewController::resetForTesting();
         registerCrmSalesScreens();
+        CrmCustomerDetailController::registerScreen();
     }
     void TearDown() override
     {
@@ -57,7 +59,8 @@ protected:
         ScreenFactoryRegistry::unregisterFactory(CrmCommentDetailController::kClassName);
         // The opportunity screens registered with it stand in no other suite.
         for (const char* name : { "CrmOpportunityListViewController", "CrmOpportunityController",
-                 "CrmChooseOpportunityController", "CrmOpportunityInfoController", "CrmOpportunityDetailController" })
+                 "CrmChooseOpportunityController", "CrmOpportunityInfoController", "CrmOpportunityDetailController",
+                 "CrmCustomerDetailController", "CrmCustomerDetailSample" })
             ScreenFactoryRegistry::unregisterFactory(name);
         CrmScreenTest::TearDown();
     }
@@ -83,15 +86,15 @@ protected:
                 out.push_back(s);
         return out;
     }
-    // The screens on the stack: the class a stand-in names (or the
-    // opportunity detail's), else "detail" for a follow-up detail and "" for
-    // the others.
+    // The screens on the stack: the class of a customer's or an
+    // opportunity's detail, "detail" for a follow-up detail and "" for the
+    // others.
     std::vector<std::string> stack() const
     {
         std::vector<std::string> names;
         for (const auto& screen : navigation->viewControllers()) {
-            if (auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(screen))
-                names.push_back(placeholder->missingScreen());
+            if (std::dynamic_pointer_cast<CrmCustomerDetailController>(screen))
+                names.push_back(CrmCustomerDetailController::kClassName);
             else if (std::dynamic_pointer_cast<CrmOpportunityDetailController>(screen))
                 names.push_back(CrmOpportunityDetailController::kClassName);
             else
@@ -318,19 +321,26 @@ TEST_F(CrmCommentDetailControllerTest, TheLinkOpensItsRecordAndCutsTheStackBefor
         int type;
         const char* screen;
         const char* path;
+        std::size_t reads;  // the link's read, and the opportunity detail's own
     } cases[] = {
-        { 1, "CrmOpportunityDetailController", "opportunity/8101/portal" },
-        { 0, "CrmCustomerDetailController", "customer/7001" },
+        { 1, "CrmOpportunityDetailController", "opportunity/8101/portal", 2 },
+        { 0, "CrmCustomerDetailController", "customer/7001", 1 },
     };
     for (const auto& c : cases) {
         routeFollowUp(c.type);
-        auto earlier = std::make_shared<QZPlaceholderViewController>("", c.screen);
+        // A detail of the same kind, further down the stack.
+        std::shared_ptr<platform::ViewController> earlier;
+        if (c.type == 1)
+            earlier = CrmOpportunityDetailController::controllerWithOpportunity(std::make_shared<CrmOpportunity>(Json { { "id", 8101 } }));
+        else
+            earlier = CrmCustomerDetailController::controllerWithCustomer(std::make_shared<CrmCustomer>(Json { { "id", 7001 } }), false);
         navigation->pushViewController(earlier, false);
         navigation->pushViewController(std::make_shared<platform::ViewController>(), false);
         auto screen = open(followUp(9, c.type));
+        const auto readsBefore = sentTo(c.path).size();
         screen->onViewAssociateCustomer();
         settleRequests();
-        EXPECT_EQ(sentTo(c.path).size(), 1u) << c.type;
+        EXPECT_EQ(sentTo(c.path).size() - readsBefore, c.reads) << c.type;
         EXPECT_EQ(stack(), (std::vector<std::string> { "", c.screen })) << c.type;
         EXPECT_NE(navigation->topViewController(), earlier) << c.type;
         navigation->popToRootViewController(false);
@@ -409,7 +419,8 @@ TEST_F(CrmCommentDetailControllerTest, AFollowUpFromANotificationOpensItsOpportu
 {
     routeFollowUp(1);
     crm.route("GET", "opportunity/8101/portal", CrmRoutes::success({ { "item", { { "id", 8101 } } } }));
-    navigation->pushViewController(std::make_shared<QZPlaceholderViewController>("", "CrmOpportunityDetailController"), false);
+    navigation->pushViewController(
+        CrmOpportunityDetailController::controllerWithOpportunity(std::make_shared<CrmOpportunity>(Json { { "id", 8101 } })), false);
     NotifyCenterOpener::openDetailViewController(std::make_shared<NotifyCenterItem>(
         Json { { "id", "s1" }, { "objectId", "9" }, { "objectType", "407" }, { "unread", 0 } }));
     settleRequests();

@@ -14,7 +14,10 @@
 #include "crm/foundation/CrmCache.h"
 #include "crm/foundation/forms/GNFormField.h"
 #include "crm/foundation/forms/GNFormTableController.h"
+#include "crm/sales/CrmBaseCommentCell.h"
 #include "crm/sales/CrmChooseOpportunityController.h"
+#include "crm/sales/CrmComment.h"
+#include "crm/sales/CrmCommentDetailController.h"
 #include "crm/sales/CrmOpportunity.h"
 #include "crm/sales/CrmOpportunityController.h"
 #include "crm/sales/CrmOpportunityDetailController.h"
@@ -677,6 +680,46 @@ TEST_F(CrmOpportunityDetailTest, TheButtonAndTheRowsFollowTheGrants)
         navigation->popToRootViewController(false);
         driver.settle();
     }
+}
+
+TEST_F(CrmOpportunityDetailTest, AFollowUpOpensWithTheOpportunitysCustomerAndItsNewCountsShowOnTheRow)
+{
+    setFollowUps(1);
+    routePortal(opportunity(9, "大单"));
+    const Json followUp = { { "id", 1000 }, { "type", 1 }, { "content", "跟进0" }, { "createdById", "501" },
+        { "createdAt", 1500000000000 }, { "subId", 9 }, { "likeCount", 0 }, { "replyCount", 0 } };
+    crm.route("GET", "followup/1000", CrmRoutes::success(followUp));
+    crm.route("GET", "followup/likes", CrmRoutes::success(Json::array()));
+    crm.route("GET", "followup/replies", CrmRoutes::success(Json::array()));
+    auto detail = show(CrmOpportunityDetailController::controllerWithOpportunity(std::make_shared<CrmOpportunity>(opportunity(9, "大单"))));
+    const auto row = [&] {
+        return std::dynamic_pointer_cast<CrmBaseCommentCell>(detail->tableView()->cellForRow(platform::IndexPath::forRow(0, 0)));
+    };
+    ASSERT_TRUE(row());
+    EXPECT_EQ(row()->likeButton()->title(), "0");
+
+    detail->didSelectRow(*detail->tableView(), platform::IndexPath::forRow(0, 0));
+    driver.settle();
+    settleRequests();
+    auto opened = std::dynamic_pointer_cast<CrmCommentDetailController>(navigation->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->commentRecord()->commentId(), 1000);
+    ASSERT_TRUE(opened->customer());
+    EXPECT_EQ(opened->customer()->customerId(), 7001);
+    EXPECT_EQ(opened->customer()->name(), "华东精密");
+
+    crm.route("POST", "followup/likes", CrmRoutes::success(Json::object()));
+    crm.route("GET", "followup/likes", CrmRoutes::success(Json::parse(R"([{"createdById": "501"}])")));
+    crm.route("GET", "followup/replies", CrmRoutes::success(Json::parse(R"([{"id": 31, "content": "收到", "createdById": "503"}])")));
+    ASSERT_TRUE(driver.tap("QZWorkStatusDetail.like"));
+    settleRequests();
+    driver.goBack();
+    clock.advance(1);
+    driver.settle();
+    ASSERT_EQ(navigation->topViewController(), detail);
+    ASSERT_TRUE(row());
+    EXPECT_EQ(row()->likeButton()->title(), "1");
+    EXPECT_EQ(row()->replyButton()->title(), "1");
 }
 
 // The header reaches down to the timeline at rest (the list starts 214
