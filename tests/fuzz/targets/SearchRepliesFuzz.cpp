@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
 #include "files/OAFileCenterRecord.h"
 #include "files/SearchResultFileTableViewCell.h"
 #include "platform/ui/Label.h"
