@@ -27,11 +27,38 @@ struct PhoneBookEntry {
     PinyinReadings pinyin;
 };
 
+// Whether the text holds a character of the scripts written without spaces
+// between the parts of a name (Chinese, Japanese, Korean).
+bool hasEastAsianCharacter(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (int k = 1; k < length && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF)
+            || (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x20000)
+            return true;
+        i += static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
+// The name as its script writes it: surname first with no space between,
+// 张 + 三 reading 张三; a name in letters given name first, apart, Amy +
+// Brown reading "Amy Brown" rather than "BrownAmy".
+std::string phoneBookName(const std::string& last, const std::string& first)
+{
+    if (last.empty() || first.empty() || hasEastAsianCharacter(last) || hasEastAsianCharacter(first))
+        return last + first;
+    return first + " " + last;
+}
+
 std::optional<PhoneBookEntry> phoneBookEntryOf(const AddressBookPerson& person)
 {
     PhoneBookEntry entry;
-    // Surname first, no space between: 张 + 三 reads 张三.
-    entry.name = person.lastName() + person.firstName();
+    entry.name = phoneBookName(person.lastName(), person.firstName());
     if (entry.name.empty())
         return std::nullopt;
     entry.jobTitle = person.jobTitle();

@@ -42,7 +42,7 @@ TEST_F(DemoCrmCustomerCheckTest, TheCompanySearchMarksWhatMatchedAndKeepsEveryOt
         { "华东<hl>精密</hl>制造有限公司", "王小明" },
         { "星辰 & <hl>精密</hl>科技有限公司", "华东公海(公海)" },
         { "<星辰> <hl>精密</hl>仪器厂", "华北公海(公海)" },
-        { "_pre_<hl>精密</hl>设计工作室", "华东公海(公海)" },
+        { "博雅<hl>精密</hl>设计工作室", "华东公海(公海)" },
     }));
     EXPECT_TRUE(check("").empty()) << "no term, no customers";
 }

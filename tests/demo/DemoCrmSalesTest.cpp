@@ -210,6 +210,36 @@ TEST_F(DemoCrmSalesTest, OpportunitiesSpreadOverTheStagesWithTheirRightsAndCount
     EXPECT_GE(big->opportunityCount().get<std::int64_t>(), 43);
 }
 
+// The user's own list holds sixty and more: a new one he makes must show
+// on its first page, where the list opens after the save.
+TEST_F(DemoCrmSalesTest, ANewOpportunityLeadsTheFirstPageOfTheUsersOwn)
+{
+    auto firstPage = [&] {
+        CrmOpportunitySearchParam param;
+        param.searchMode = 1;
+        std::vector<std::shared_ptr<CrmOpportunity>> page;
+        bool done = false;
+        CrmOpportunityDic::opportunitiesFormRemote(param, [&](const auto& l) { page = l; done = true; },
+            [&](const std::string&, const std::string&) { done = true; });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return page;
+    };
+    const auto before = firstPage();
+    ASSERT_EQ(before.size(), 20u);
+    for (const char* name : { "园区门禁二期", "园区门禁三期" }) {
+        const Json made = call("opportunity/create", ApiRequestMethod::POST,
+            { { "name", name }, { "customerId", 7001 }, { "expectedAmount", "50000" }, { "progress", 1 } });
+        ASSERT_TRUE(made.is_number()) << made.dump();
+        const auto page = firstPage();
+        ASSERT_FALSE(page.empty());
+        EXPECT_EQ(page.front()->name(), name) << "the newest first";
+    }
+    const auto after = firstPage();
+    ASSERT_EQ(after.size(), 20u);
+    EXPECT_EQ(after[1]->name(), "园区门禁二期");
+    EXPECT_EQ(after[2]->name(), before[0]->name()) << "the world's own keep their order after them";
+}
+
 TEST_F(DemoCrmSalesTest, AClaimTakesTheCustomerOutOfItsSea)
 {
     bool done = false;

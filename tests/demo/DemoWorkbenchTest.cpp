@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "DemoService.h"
 #include "DemoWorkbench.h"
 #include "DemoWorld.h"
@@ -124,6 +126,23 @@ TEST(DemoWorkbenchChangeTest, AColleagueChangesOneSubjectAMinute)
     EXPECT_NE(push->payload.find("subject/chats/update"), std::string::npos);
     EXPECT_FALSE(workbench->colleagueChange(1)) << "not twice within a minute";
     EXPECT_EQ(workbench->sync("1001", "0")["changes"][0]["unread"], 1);
+}
+
+// The CRM is one of the demo's main apps: its tile stands on the workbench
+// itself, not behind "更多", as in the layout of a user who has stored none.
+TEST_F(DemoWorkbenchTest, TheCrmTileStandsOnTheWorkbenchItself)
+{
+    const Json layout = call("workbench", ApiRequestMethod::GET, { { "maxAppCode", 12 } });
+    ASSERT_TRUE(layout.is_object());
+    auto codes = [&](const char* list) {
+        std::vector<std::int64_t> out;
+        for (const auto& app : layout.value(list, Json::array()))
+            out.push_back(app.value("code", Json(0)).get<std::int64_t>());
+        return out;
+    };
+    const auto main = codes("mainConsoleComponentList"), more = codes("moreConsoleComponentList");
+    EXPECT_NE(std::find(main.begin(), main.end(), 4), main.end());
+    EXPECT_EQ(std::find(more.begin(), more.end(), 4), more.end());
 }
 
 } // namespace demoworkbenchtest

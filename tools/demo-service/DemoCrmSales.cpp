@@ -415,7 +415,7 @@ void addOpportunityRoutes(DemoRouteTable& routes, const DemoServiceHooks& servic
         routes.add("POST", path.c_str(), salesRoute(service, [mode = std::string(mode)](Sales& s, DemoCrmCustomers& crm,
                                                                  const DemoCall& c) {
             const auto managed = crm.subordinates.find(c.userId);
-            std::vector<Json> rows;
+            std::vector<const Json*> matched;
             const Json stages = c.body.is_object() ? c.body.value("progress", Json::array()) : Json::array();
             for (const auto& [id, o] : s.opportunities) {
                 const std::string owner = textOf(o, "owner");
@@ -426,8 +426,17 @@ void addOpportunityRoutes(DemoRouteTable& routes, const DemoServiceHooks& servic
                     || std::any_of(stages.begin(), stages.end(),
                         [&](const Json& p) { return wholeNumber(p) == wholeNumber(o.value("progress", Json())); });
                 if (wanted && staged)
-                    rows.push_back(opportunityJson(s, crm, o));
+                    matched.push_back(&o);
             }
+            // The newest first, as the service lists them: one the user has
+            // just made leads the first page; the world's own keep their
+            // order after the new ones.
+            std::stable_sort(matched.begin(), matched.end(), [](const Json* a, const Json* b) {
+                return wholeNumber(a->value("createdAt", Json())).value_or(0) > wholeNumber(b->value("createdAt", Json())).value_or(0);
+            });
+            std::vector<Json> rows;
+            for (const Json* o : matched)
+                rows.push_back(opportunityJson(s, crm, *o));
             Json items = Json::array();
             const std::int64_t offset = c.body.is_object() ? wholeNumber(c.body.value("offset", Json())).value_or(0) : 0;
             const std::int64_t limit = c.body.is_object() ? wholeNumber(c.body.value("limit", Json())).value_or(20) : 20;
@@ -446,6 +455,7 @@ void addOpportunityRoutes(DemoRouteTable& routes, const DemoServiceHooks& servic
         Json o = c.body;
         o["id"] = id;
         o["owner"] = c.userId;
+        o["createdAt"] = nowMs();
         s.opportunities[id] = o;
         return demoOk(id);
     }));

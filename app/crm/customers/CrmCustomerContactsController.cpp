@@ -149,7 +149,7 @@ std::shared_ptr<platform::ViewController> crmCustomerPeopleSample(const std::str
         const char* customer;
     } samples[] = {
         { "客户联系人", 7402, "星河仓储&货运<集团>" },
-        { "客户联系人（空）", 7403, "明远_pre_咨询有限公司" },
+        { "客户联系人（空）", 7403, "明远咨询有限公司" },
         { "客户联系人（无权限）", 7404, "北辰医疗器械有限公司" },
     };
     for (const auto& sample : samples)

@@ -8,6 +8,9 @@
 
 namespace {
 
+// Where an address line holds its postal code.
+constexpr std::size_t kPostalCodePart = 5;
+
 bool startsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
@@ -146,9 +149,21 @@ std::shared_ptr<CrmContactForCheck> CrmVCardReader::contactFromVCard(std::string
             if (parts.size() > 1)
                 card.department = parts[1];
         } else if (startsWith(line, "ADR;")) {
+            // The parts in their order: post box, extended address, street,
+            // city, region, postal code, country. The postal code is the
+            // card's 邮编, not a piece of the address: glued in, it would
+            // run the digits into the street and leave 邮编 empty. The first
+            // card line that has one gives it.
+            const auto parts = split(value, ";");
             std::string address;
-            for (auto part : split(value, ";"))
-                address += part;
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                if (i == kPostalCodePart) {
+                    if (card.zipcode.empty())
+                        card.zipcode = trimmed(parts[i]);
+                    continue;
+                }
+                address += parts[i];
+            }
             addresses.push_back(std::move(address));
         } else if (startsWith(line, "EMAIL;")) {
             card.email = value;

@@ -49,6 +49,15 @@ CrmFunnelChart::CrmFunnelChart(Rect frame)
     pressedColors_ = colors_;
     setLabelFont(Font::systemFont(13));
     setOpaque(false);
+    // The pictures and labels of style 1 lie in a clipping view that the
+    // wipe grows from the top, so they come into view with the stages.
+    revealView_ = std::make_shared<platform::View>(Rect { 0, 0, frame.width(), frame.height() });
+    revealView_->setClipsToBounds(true);
+    revealView_->setOpaque(false);
+    // The chart takes the touches on its pictures itself.
+    revealView_->setUserInteractionEnabled(false);
+    revealView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    addSubview(revealView_);
 }
 
 void CrmFunnelChart::setStyle(std::int64_t style)
@@ -106,13 +115,48 @@ Point CrmFunnelChart::startPoint() const
 void CrmFunnelChart::strokeChart()
 {
     updateUI();
-    reveal_.start(0, 1, kRevealDuration);
+    maskChart();
+}
+
+void CrmFunnelChart::maskChart()
+{
+    // The painted stages of style 0 and the pictures and labels of style 1
+    // alike come into view from the top.
+    reveal_.start(0, 1, kRevealDuration, [this] { applyReveal(); });
+    applyReveal();
+}
+
+void CrmFunnelChart::applyReveal()
+{
+    const double shown = reveal_.isRunning() ? reveal_.presentationValue() : 1;
+    revealView_->setFrame({ 0, 0, bounds().width(), bounds().height() * shown });
 }
 
 void CrmFunnelChart::updateUI()
 {
-    if (style_ == 1)
+    if (style_ == 1) {
         drawChartWithImages();
+        return;
+    }
+    // Style 0 paints on the next drawing pass; what it shows is settled
+    // here, so the stage is reported as the painted chart will show it
+    // (not from inside the drawing, where a listener could change the view
+    // tree the canvas is walking).
+    const auto stages = colorStages();
+    if (stages.empty())
+        return;
+    if (const auto touched = touchedColorStage(stages); touched >= 0)
+        hightlightedIndex_ = touched;
+    if (didTouchedIndex && hightlightedIndex_ >= 0)
+        didTouchedIndex(hightlightedIndex_);
+}
+
+std::int64_t CrmFunnelChart::touchedColorStage(const std::vector<Stage>& stages) const
+{
+    for (std::size_t i = 0; i < stages.size(); ++i)
+        if (touch_.y > stages[i].corners[0].y && touch_.y < stages[i].corners[3].y)
+            return static_cast<std::int64_t>(i);
+    return -1;
 }
 
 std::string CrmFunnelChart::percentStrForIndex(std::size_t index) const
@@ -178,12 +222,10 @@ void CrmFunnelChart::drawContent(platform::Canvas& canvas) const
     canvas.clipRect({ 0, 0, bounds().width(), bounds().height() * shown });
     const double m = chartMargin_;
     const double w = frame().width() - 2 * m - (showLabel_ ? labelWidth_ + 8 : 0);
-    std::int64_t touched = -1;
+    const std::int64_t touched = touchedColorStage(stages);
     for (std::size_t i = 0; i < stages.size(); ++i) {
         const auto& s = stages[i];
-        const bool pressed = touch_.y > s.corners[0].y && touch_.y < s.corners[3].y;
-        if (pressed)
-            touched = static_cast<std::int64_t>(i);
+        const bool pressed = static_cast<std::int64_t>(i) == touched;
         const Color color = (pressed ? pressedColors_ : colors_).size() > i ? (pressed ? pressedColors_ : colors_)[i]
                                                                            : kFunnelColors[i];
         platform::Path path;
@@ -230,14 +272,14 @@ void CrmFunnelChart::drawChartWithImages()
                 view->setCenter({ imageViews_[0]->center().x, view->center().y });
             else
                 picturesCentre_ = view->center().x;
-            addSubview(view);
+            revealView_->addSubview(view);
             imageViews_.push_back(std::move(view));
         }
         const double valueX = imageViews_[0]->frame().maxX() + 4;
         for (std::size_t i = 0; i < kStages; ++i) {
             auto label = funnelLabel({ valueX, imageViews_[i]->frame().y(), 44, 44 }, 12, Color::rgb(102, 102, 102),
                 platform::TextAlignment::Center);
-            addSubview(label);
+            revealView_->addSubview(label);
             valueLabels_.push_back(std::move(label));
         }
         auto arrow = bundleImage("crm_sales_funnel_arraw");
@@ -245,25 +287,25 @@ void CrmFunnelChart::drawChartWithImages()
         countArrowImageView_ = std::make_shared<platform::ImageView>(Rect { valueLabels_[0]->frame().maxX() - 5,
             valueLabels_[0]->center().y - 2, arrowSize.width, arrowSize.height });
         countArrowImageView_->setImage(arrow);
-        addSubview(countArrowImageView_);
+        revealView_->addSubview(countArrowImageView_);
         for (std::size_t i = 0; i + 1 < kStages; ++i) {
             const double top = (valueLabels_[i]->frame().y() + valueLabels_[i + 1]->frame().y()) / 2;
             auto label = funnelLabel({ countArrowImageView_->frame().maxX() + 5, top, 48, 44 }, 12,
                 Color::rgb(153, 153, 153), platform::TextAlignment::Left);
-            addSubview(label);
+            revealView_->addSubview(label);
             percentLabels_.push_back(std::move(label));
         }
         countNameLabel_ = funnelLabel({ 0, 0, 28, 20 }, 12, Color::rgb(139, 144, 151), platform::TextAlignment::Center);
         countNameLabel_->setText("个数");
         countNameLabel_->setCenter(valueLabels_[0]->center());
         countNameLabel_->setFrame({ countNameLabel_->frame().x(), chartMargin_, 28, 20 });
-        addSubview(countNameLabel_);
+        revealView_->addSubview(countNameLabel_);
         for (std::size_t i = 0; i < kStages; ++i) {
             auto label = funnelLabel({ 0, 0, 120, 44 }, 14, Color::whiteColor(), platform::TextAlignment::Center);
             label->setCenter(imageViews_[i]->center());
             // Fewer names than stages leave the lower stages unnamed.
             label->setText(i < names_.size() ? names_[i] : "");
-            addSubview(label);
+            revealView_->addSubview(label);
             titleLabels_.push_back(std::move(label));
         }
     }
@@ -300,7 +342,8 @@ std::int64_t CrmFunnelChart::stageIndexAt(Point location) const
 
 void CrmFunnelChart::touchPoint(const std::vector<platform::Touch>& touches)
 {
-    if (subviews().empty() || touches.empty())
+    // Style 0 has no pictures: its touches are ignored.
+    if (imageViews_.empty() || touches.empty())
         return;
     touch_ = touches.front().locationIn(this);
     updateUI();

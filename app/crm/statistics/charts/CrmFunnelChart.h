@@ -60,7 +60,13 @@ public:
     double labelHeight() const { return labelHeight_; }
     void setAngle(double radians) { angle_ = radians; }
 
+    // Draws the new names and values, then reveals the chart again.
     void strokeChart();
+    // The wipe: the chart comes into view from the top over a second, its
+    // pictures and labels with it.
+    void maskChart();
+    // What the wipe shows now: the chart's subviews lie in it.
+    const std::shared_ptr<platform::View>& revealView() const { return revealView_; }
 
     // --- Computed values ---
     // The six painted stages of style 0 (none with labels on and no names).
@@ -82,7 +88,11 @@ public:
     void drawContent(platform::Canvas& canvas) const override;
 
 private:
+    // Style 1 lays its pictures out, style 0 settles its highlighted stage;
+    // both then report that stage.
     void updateUI();
+    void applyReveal();
+    std::int64_t touchedColorStage(const std::vector<Stage>& stages) const;
     void drawChartWithImages();
     void updateData();
     void touchPoint(const std::vector<platform::Touch>& touches);
@@ -114,5 +124,6 @@ private:
     std::vector<std::shared_ptr<platform::Label>> percentLabels_;
     std::shared_ptr<platform::Label> countNameLabel_;
     std::shared_ptr<platform::ImageView> countArrowImageView_;
+    std::shared_ptr<platform::View> revealView_;
     platform::ChartAnimation reveal_;
 };

@@ -157,11 +157,11 @@ CrmChartScreenLayout crmLayOutChartScreen(platform::View& root, double headerHei
     const double width = root.bounds().width() > 0 ? root.bounds().width() : 320;
     const double height = root.bounds().height() > 0 ? root.bounds().height() : 480;
     CrmChartScreenLayout out;
-    out.toolbarView = std::make_shared<platform::View>(Rect(0, 0, width, kCrmChartToolbarHeight));
-    out.toolbarView->setBackgroundColor(platform::Color::whiteColor());
-    CrmUtil::addShadowToView(*out.toolbarView);
+    // The toolbar stands in the screen's own view: its menus drop down in
+    // the view it stands in, and a menu hanging below a strip of its own
+    // height would show there but take no touch.
     out.toolbar = CrmToolbar::create(Rect(0, 0, width, kCrmChartToolbarHeight));
-    out.toolbarView->addSubview(out.toolbar);
+    out.toolbar->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
     out.header = crmChartCard(Rect(10, kCrmChartHeaderTop, width - 20, headerHeight));
     out.rankingButton = std::make_shared<platform::Button>(Rect(width - 20 - 40, 2, 36, 30));
     out.rankingButton->setImage(bundleImage("crm_chart_ranking"));
@@ -180,6 +180,6 @@ CrmChartScreenLayout crmLayOutChartScreen(platform::View& root, double headerHei
     root.addSubview(out.chartView);
     root.addSubview(out.header);
     root.addSubview(out.finger);
-    root.addSubview(out.toolbarView);
+    root.addSubview(out.toolbar);
     return out;
 }

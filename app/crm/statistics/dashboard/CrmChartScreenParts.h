@@ -82,11 +82,10 @@ std::shared_ptr<CrmChartToolbarOwner> crmYearAndUsersOwner(std::function<Model*(
 // A field of the toolbar on its delegate's value.
 CrmToolbar::FieldDefinition crmChartField(const char* key, const char* type);
 
-// What every monthly chart screen stacks in its view: the toolbar strip,
-// the header card with the ranking icon, the marker under the card and the
+// What every monthly chart screen stacks in its view: the toolbar, the
+// header card with the ranking icon, the marker under the card and the
 // chart area below, which follows the screen's size.
 struct CrmChartScreenLayout {
-    std::shared_ptr<platform::View> toolbarView;
     std::shared_ptr<CrmToolbar> toolbar;
     std::shared_ptr<platform::View> header;
     std::shared_ptr<platform::Button> rankingButton;

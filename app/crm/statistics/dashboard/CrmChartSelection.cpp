@@ -155,9 +155,8 @@ CrmPercentText crmShareOfMaximum(std::int64_t valueCents, std::int64_t maximumCe
     return { text, std::nullopt };
 }
 
-double crmYColumnWidth(std::int64_t largest)
+double crmYColumnWidth(const std::string& largestLabel)
 {
-    const std::string digits = std::to_string(largest);
-    const double width = CrmLineChart::sizeOfString(digits, 1e6, platform::Font::systemFont(12)).width;
+    const double width = CrmLineChart::sizeOfString(largestLabel, 1e6, platform::Font::systemFont(12)).width;
     return std::min(width, kCrmYColumnMostWidth);
 }

@@ -61,7 +61,7 @@ CrmPercentText crmMonthOnMonthText(std::int64_t change);
 // "0%" when both are 0. Whole cents, no binary fractions.
 CrmPercentText crmShareOfMaximum(std::int64_t valueCents, std::int64_t maximumCents);
 
-// The width of a Y label column for the largest figure: its digits in the
-// 12-point system font, at most 70.
+// The width of a Y label column for the label of the largest figure: its
+// text in the 12-point system font, at most 70.
 constexpr double kCrmYColumnMostWidth = 70;
-double crmYColumnWidth(std::int64_t largest);
+double crmYColumnWidth(const std::string& largestLabel);

@@ -88,11 +88,7 @@ void CrmContractChart::initChart()
     barChart_->setBarBackgroundColor(s.background);
     barChart_->setHightlightColor(s.highlight);
     barChart_->setShowChartBorder(true);
-    barChart_->yLabelFormatter = [](double v) {
-        char text[48];
-        std::snprintf(text, sizeof text, "%1.f", std::isfinite(v) ? v : 0.0);
-        return std::string(text);
-    };
+    barChart_->yLabelFormatter = &CrmContractChart::yLabelText;
     barChart_->setLabelMarginTop(5);
     if (host)
         host->addSubview(barChart_);
@@ -176,6 +172,11 @@ void CrmContractChart::strokeChart()
     }
 }
 
+std::string CrmContractChart::yLabelText(double amount)
+{
+    return CrmUtil::formatStrForBigMoney(std::isfinite(amount) ? amount : 0.0);
+}
+
 std::vector<CrmContractChart::Month> CrmContractChart::monthsOf(const std::vector<Json>& items, std::int64_t year,
     const char* maximumMember)
 {
@@ -212,7 +213,7 @@ void CrmContractChart::drawChart()
         maximums.push_back(month.maximum.amount());
         largest = std::max({ largest, month.value.cents / 100, month.maximum.cents / 100 });
     }
-    barChart_->setYChartLabelWidth(crmYColumnWidth(largest));
+    barChart_->setYChartLabelWidth(crmYColumnWidth(yLabelText(static_cast<double>(largest))));
     barChart_->setXLabels(labels);
     barChart_->setYValues(values);
     barChart_->setYMaxValues(maximums);

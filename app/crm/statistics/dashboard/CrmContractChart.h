@@ -53,6 +53,10 @@ public:
     void strokeChart();
     // The reply's items placed by month.
     void drawChart();
+    // A Y label of the bars: the amount in the money format of the CRM
+    // (grouped, scaled to 万 and 亿), as the amounts read elsewhere, rather
+    // than a run of seven digits.
+    static std::string yLabelText(double amount);
     // Twelve months of the year from the items (none for no items).
     static std::vector<Month> monthsOf(const std::vector<Json>& items, std::int64_t year, const char* maximumMember);
 

@@ -59,7 +59,6 @@ void CrmContractChartViewController::initUI()
         if (auto self = weak.lock())
             self->clickRankbutton();
     });
-    toolbarView_ = layout.toolbarView;
     toolbar_ = layout.toolbar;
     backView_ = layout.header;
     finger_ = layout.finger;

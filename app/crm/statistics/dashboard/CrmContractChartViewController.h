@@ -56,7 +56,6 @@ private:
     std::shared_ptr<CrmContractChart> chart_;
     std::shared_ptr<CrmChartToolbarOwner> toolbarOwner_;
     std::shared_ptr<platform::View> backView_;
-    std::shared_ptr<platform::View> toolbarView_;
     std::shared_ptr<CrmToolbar> toolbar_;
     std::shared_ptr<platform::View> chartView_;
     std::shared_ptr<platform::Label> monthLabel_, paidLabel_, totalLabel_, percentLabel_;

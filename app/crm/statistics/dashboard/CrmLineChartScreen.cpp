@@ -19,7 +19,6 @@ void CrmLineChartScreen::layOutParts(double headerHeight, const std::string& pre
         if (auto self = weak.lock())
             self->showRanking();
     });
-    toolbarView_ = layout.toolbarView;
     toolbar_ = layout.toolbar;
     header_ = layout.header;
     finger_ = layout.finger;

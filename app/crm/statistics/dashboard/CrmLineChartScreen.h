@@ -37,7 +37,6 @@ protected:
     void layOutParts(double headerHeight, const std::string& prefix);
 
     std::shared_ptr<CrmChartToolbarOwner> toolbarOwner_;
-    std::shared_ptr<platform::View> toolbarView_;
     std::shared_ptr<CrmToolbar> toolbar_;
     std::shared_ptr<platform::View> header_;
     std::shared_ptr<platform::Button> rankingButton_;

@@ -1,5 +1,7 @@
 #include "crm/customers/CrmContactBookImport.h"
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "../../AppTest.h"
@@ -184,6 +186,20 @@ TEST_F(CrmContactBookImportTest, AccessDecidesWhatIsListed)
         navigation->popToRootViewController(false);
         driver.settle();
     }
+}
+
+TEST_F(CrmContactBookImportTest, NamesReadAsTheirScriptWritesThem)
+{
+    AddressBook::seedPeople({ person("Brown", "Amy", "13700000001"), person("王", "小明", "13700000002"),
+        person("O'Neil", "Seán", "13700000003"), person("", "Madonna", "13700000004"), person("김", "민준", "13700000005"),
+        person("张", "Amy", "13700000006") });
+    AddressBook::setAuthorizationStatus(platform::AuthorizationStatus::Authorized);
+    auto screen = open();
+    std::set<std::string> listed;
+    for (const auto& section : screen->listContent())
+        for (const auto& contact : section)
+            listed.insert(contact->fullname());
+    EXPECT_EQ(listed, (std::set<std::string> { "Amy Brown", "王小明", "Seán O'Neil", "Madonna", "김민준", "张Amy" }));
 }
 
 TEST_F(CrmContactBookImportTest, ImportingThreeLocksThemAndSaysSo)

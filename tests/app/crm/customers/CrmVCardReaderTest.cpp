@@ -22,6 +22,7 @@ struct Expected {
     std::string fax {};
     Phones phones {};
     std::string remark {};
+    std::string zipcode {};
 };
 
 void expectCard(const CrmContactForCheck& c, const Expected& e, const std::string& what)
@@ -36,6 +37,7 @@ void expectCard(const CrmContactForCheck& c, const Expected& e, const std::strin
     EXPECT_EQ(c.fax(), e.fax) << what;
     EXPECT_EQ(c.contactPhones(), e.phones) << what;
     EXPECT_EQ(c.remark(), e.remark) << what;
+    EXPECT_EQ(c.zipcode(), e.zipcode) << what;
 }
 
 TEST(CrmVCardReaderTest, EachLineFillsItsField)
@@ -60,9 +62,14 @@ TEST(CrmVCardReaderTest, EachLineFillsItsField)
             { .organization = "乙公司", .department = "一部" } },
         { "only the second part of an organisation is its department", "ORG;X:甲;一部;二组",
             { .organization = "甲", .department = "一部" } },
-        { "two addresses run together without their separators",
-            "ADR;WORK:;;浦东新区;上海市;;200120;中国\r\nADR;HOME:;;海淀区;北京",
-            { .address = "浦东新区上海市200120中国海淀区北京" } },
+        { "two addresses run together without their separators, the first postal code apart",
+            "ADR;WORK:;;浦东新区;上海市;;200120;中国\r\nADR;HOME:;;海淀区;北京;; 100080 ;",
+            { .address = "浦东新区上海市中国海淀区北京", .zipcode = "200120" } },
+        { "a postal code of a later line when the first has none",
+            "ADR;WORK:;;上海市浦东新区张江路88号;;;;\r\nADR;HOME:;;北京市海淀区;;; 100080 ;",
+            { .address = "上海市浦东新区张江路88号北京市海淀区", .zipcode = "100080" } },
+        { "an address written whole, without parts", "ADR;WORK:上海市浦东新区张江路88号 201203",
+            { .address = "上海市浦东新区张江路88号 201203" } },
         { "numbers are trimmed, a fax anywhere in the parameters is the fax",
             "TEL;CELL: 138 0013 8000 \t\r\nTEL;TYPE=FAX,WORK:\u3000010-1\r\nTEL;WORK:010-2",
             { .fax = "010-1", .phones = { "138 0013 8000", "010-2", "" } } },

@@ -70,12 +70,14 @@ TEST_F(CrmChartFiguresTest, ContractShareIsTruncatedAndOverAHundredReadsAsSuch)
     }
 }
 
-TEST_F(CrmChartFiguresTest, YLabelColumnIsAsWideAsTheDigitsUpToSeventy)
+TEST_F(CrmChartFiguresTest, YLabelColumnIsAsWideAsTheLargestLabelUpToSeventy)
 {
-    const auto digits = CrmLineChart::sizeOfString("12345678", 1e6, platform::Font::systemFont(12)).width;
-    ASSERT_LT(digits, kCrmYColumnMostWidth);
-    EXPECT_DOUBLE_EQ(crmYColumnWidth(12345678), digits);
-    EXPECT_DOUBLE_EQ(crmYColumnWidth(1234567890123456789LL), kCrmYColumnMostWidth);
+    const auto label = CrmContractChart::yLabelText(12345678);
+    EXPECT_EQ(label, "1234.56万");
+    const auto width = CrmLineChart::sizeOfString(label, 1e6, platform::Font::systemFont(12)).width;
+    ASSERT_LT(width, kCrmYColumnMostWidth);
+    EXPECT_DOUBLE_EQ(crmYColumnWidth(label), width);
+    EXPECT_DOUBLE_EQ(crmYColumnWidth(CrmContractChart::yLabelText(1234567890123456789.0)), kCrmYColumnMostWidth);
 }
 
 TEST_F(CrmChartFiguresTest, CurveCountsReadEitherShapeAndNothingElse)

@@ -440,4 +440,66 @@ TEST_F(CrmChartsTest, FunnelPercentagesStagesAndHighlight)
     EXPECT_EQ(pictures->shownReveal(), 1);
 }
 
+TEST_F(CrmChartsTest, FunnelStyleZeroReportsItsHighlightedStageWhenItHasOne)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        std::int64_t highlighted;
+        std::vector<std::int64_t> told;
+    } cases[] = {
+        { "nothing highlighted", { "a", "b", "c", "d", "e", "f" }, -1, {} },
+        { "a stage highlighted", { "a", "b", "c", "d", "e", "f" }, 3, { 3 } },
+        { "no names, nothing drawn", {}, 3, {} },
+    };
+    for (const auto& c : cases) {
+        CrmFunnelChart funnel({ 0, 0, 300, 260 });
+        funnel.setNames(c.names);
+        funnel.setValues({ "10", "6", "3", "1", "0", "4" });
+        funnel.setHightlightedIndex(c.highlighted);
+        std::vector<std::int64_t> told;
+        funnel.didTouchedIndex = [&](std::int64_t i) { told.push_back(i); };
+        funnel.strokeChart();
+        EXPECT_EQ(told, c.told) << c.name;
+    }
+}
+
+// Rows of the drawn chart that hold anything but blank pixels.
+std::vector<int> rowsDrawn(const platform::Image& image)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            if (image.colorAt(x, y).a > 0) {
+                rows.push_back(y);
+                break;
+            }
+    return rows;
+}
+
+TEST_F(CrmChartsTest, FunnelWipeLeavesAllBelowItsEdgeBlankHalfWayThrough)
+{
+    for (const std::int64_t style : { 0, 1 }) {
+        auto funnel = std::make_shared<CrmFunnelChart>(Rect { 0, 0, 300, 330 });
+        funnel->setStyle(style);
+        funnel->setNames({ "初步接洽", "需求确定", "方案报价", "谈判审核", "赢单", "输单" });
+        funnel->setValues({ "10", "6", "3", "1", "0", "4" });
+        funnel->strokeChart();
+        platform::RunLoop::main().advance(0.5);
+        const double edge = funnel->shownReveal() * 330;
+        ASSERT_GT(edge, 100) << style;
+        ASSERT_LT(edge, 230) << style;
+        const auto half = platform::ViewRenderer::render(*funnel, 1);
+        const auto halfRows = rowsDrawn(*half);
+        ASSERT_FALSE(halfRows.empty()) << style << ": the top shows";
+        EXPECT_LE(halfRows.back(), std::ceil(edge)) << style << ": nothing below the edge";
+
+        platform::RunLoop::main().advance(0.6);
+        const auto whole = platform::ViewRenderer::render(*funnel, 1);
+        const auto wholeRows = rowsDrawn(*whole);
+        ASSERT_FALSE(wholeRows.empty());
+        EXPECT_GT(wholeRows.back(), edge + 20) << style << ": the lower stages once revealed";
+    }
+}
+
 } // namespace

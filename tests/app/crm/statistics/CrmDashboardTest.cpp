@@ -1,3 +1,4 @@
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "../CrmScreenTest.h"
@@ -10,6 +11,7 @@
 #include "crm/foundation/CrmCache.h"
 #include "crm/foundation/CrmToolbar.h"
 #include "crm/foundation/CrmUtil.h"
+#include "crm/foundation/views/CrmImageButtons.h"
 #include "crm/foundation/views/CrmLoadingView.h"
 #include "crm/foundation/views/CrmStoryboard.h"
 #include "crm/sales/CrmContractSearchParam.h"
@@ -21,6 +23,7 @@
 #include "crm/statistics/charts/CrmFunnelChart.h"
 #include "crm/statistics/charts/CrmLineChart.h"
 #include "crm/statistics/charts/CrmPieChart.h"
+#include "crm/statistics/dashboard/CrmChartSelection.h"
 #include "crm/statistics/dashboard/CrmCommentChart.h"
 #include "crm/statistics/dashboard/CrmCommentChartViewController.h"
 #include "crm/statistics/dashboard/CrmContractChart.h"
@@ -40,6 +43,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/display/InputTranslator.h"
+#include "platform/ui/testing/ConsoleDriver.h"
+#include "platform/ui/testing/TapTarget.h"
 
 namespace {
 
@@ -483,6 +489,25 @@ TEST_F(CrmDashboardTest, TheFifthBarOpensRankingsAndContractsOnMay)
     EXPECT_EQ(navigation->topViewController()->title(), "合同");
 }
 
+TEST_F(CrmDashboardTest, TheContractAxisReadsAmountsInTenThousands)
+{
+    Json months = contractMonths(thisYear);
+    months[2]["totalAmount"] = 1049124;
+    crm.route("POST", CrmStatisticsDic::kContractCurvePath, CrmRoutes::success({ { "contractAmountCurveItemList", months } }));
+    auto screen = std::make_shared<CrmContractChartViewController>();
+    screen->setStyle(0);
+    open<CrmContractChartViewController>(screen);
+    std::vector<std::string> labels;
+    for (const auto& label : screen->chart()->barChart()->yChartLabels())
+        labels.push_back(label->text());
+    ASSERT_GE(labels.size(), 5u);
+    EXPECT_EQ(labels.front(), "104.91万");
+    EXPECT_EQ(labels.back(), "0.00");
+    for (const auto& text : labels)
+        EXPECT_TRUE(text == "0.00" || text.find("万") != std::string::npos) << text;
+    EXPECT_DOUBLE_EQ(screen->chart()->barChart()->yChartLabelWidth(), crmYColumnWidth("104.91万"));
+}
+
 TEST_F(CrmDashboardTest, RetentionAsksForTheChosenPeopleOnTheNextVisitAndKeepsItsHeaderWhilePaging)
 {
     auto& doc = QZContactDoc::instance();
@@ -579,6 +604,79 @@ TEST_F(CrmDashboardTest, EachChangeNoticeReloadsItsScreen)
         platform::NotificationCenter::defaultCenter().post(c.notice);
         settleLoads();
         EXPECT_EQ(bodies(c.path).size(), before + 1) << c.screen;
+    }
+}
+
+// The year menu drops down over the chart: a year picked in it, by the
+// window's mouse or by the console's tap, is the chart's new year, and no
+// tap goes through to the chart below.
+TEST_F(CrmDashboardTest, AYearPickedInTheMenuIsTheChartsYearByMouseAndByConsole)
+{
+    struct Case {
+        const char* screen;
+        const char* path;
+    } cases[] = {
+        { "合同金额", CrmStatisticsDic::kContractCurvePath },
+        { "客户与联系人录入量", CrmStatisticsDic::kUnionCurvePath },
+        { "跟进记录", CrmStatisticsDic::kCommentCurvePath },
+    };
+    platform::testing::ConsoleDriver console(driver);
+    console.setPrintsScreen(false);
+    platform::InputTranslator mouse([this] { return window; });
+    auto click = [&](const std::string& text) {
+        auto target = platform::testing::findTapTarget(driver, text);
+        if (!target)
+            return false;
+        const auto b = target->bounds();
+        const auto at = target->convertPointToWindow({ b.x() + b.width() / 2, b.y() + b.height() / 2 });
+        mouse.pointerDown(at);
+        mouse.pointerUp(at);
+        driver.settle();
+        return true;
+    };
+    auto typed = [&](const std::string& text) {
+        std::ostringstream out;
+        const bool ok = console.execute("tap " + text, out) && out.str().find("error:") == std::string::npos;
+        driver.settle();
+        return ok;
+    };
+    for (const auto& c : cases) {
+        for (const bool byMouse : { true, false }) {
+            const std::string way = byMouse ? "mouse" : "console";
+            // Each way its own year: the chart remembers the last one.
+            const std::int64_t picked = thisYear - (byMouse ? 1 : 2);
+            std::shared_ptr<platform::ViewController> screen;
+            if (std::string(c.screen) == "合同金额") {
+                auto contract = std::make_shared<CrmContractChartViewController>();
+                contract->setStyle(0);
+                screen = contract;
+            } else if (std::string(c.screen) == "跟进记录") {
+                screen = std::make_shared<CrmCommentChartViewController>();
+            } else {
+                screen = std::make_shared<CrmCustomerAndContactChartViewController>();
+            }
+            screen->setTitle(c.screen);
+            open<platform::ViewController>(screen);
+            const auto before = bodies(c.path).size();
+            ASSERT_GE(before, 1u) << c.screen;
+            const std::string shown = bodies(c.path).back()["year"] == yearMs(thisYear) ? std::to_string(thisYear)
+                                                                                       : std::to_string(thisYear - 1);
+
+            ASSERT_TRUE(byMouse ? click(shown) : typed(shown)) << c.screen << " " << way;
+            ASSERT_TRUE(byMouse ? click(std::to_string(picked)) : typed(std::to_string(picked))) << c.screen << " " << way;
+            settleLoads();
+
+            ASSERT_EQ(bodies(c.path).size(), before + 1) << c.screen << " " << way;
+            EXPECT_EQ(bodies(c.path).back()["year"], yearMs(picked)) << c.screen << " " << way;
+            auto toolbar = driver.find<CrmToolbar>();
+            ASSERT_TRUE(toolbar);
+            auto item = std::dynamic_pointer_cast<CrmToolbarItemDateYear>(toolbar->items().front());
+            ASSERT_TRUE(item && item->dropDown());
+            EXPECT_FALSE(item->dropDown()->isOpen()) << c.screen << " " << way;
+            EXPECT_EQ(toolbar->buttons().front()->title(), std::to_string(picked)) << c.screen << " " << way;
+            navigation->popViewController(false);
+            driver.settle();
+        }
     }
 }
 
