@@ -113,7 +113,15 @@ void WorkMenuController::placeEntry(platform::View& button, platform::View& capt
 {
     const auto bounds = view()->bounds();
     const double cellWidth = bounds.size.width / kColumns;
-    const double gridTop = bounds.size.height / 2 - kGridTopAboveMiddle;
+    double gridTop = bounds.size.height / 2 - kGridTopAboveMiddle;
+    // A panel too short for the grid where the full screen puts it (the
+    // workbench's drawer holds this menu in 250 points) centres the grid.
+    int shown = 0;
+    for (const auto& entry : entries_)
+        shown += entry.first->isHidden() ? 0 : 1;
+    const int rows = std::max(place / kColumns + 1, (shown + kColumns - 1) / kColumns);
+    if (gridTop + rows * kRowHeight > bounds.size.height)
+        gridTop = std::max(0.0, (bounds.size.height - rows * kRowHeight) / 2);
     const double cellTop = gridTop + kRowHeight * double(place / kColumns);
     const double cellLeft = cellWidth * double(place % kColumns);
     button.setFrame(platform::Rect(cellLeft + (cellWidth - kButtonSide) / 2, cellTop, kButtonSide, kButtonSide));
