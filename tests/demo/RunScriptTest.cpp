@@ -57,7 +57,9 @@ RunScriptResult runTheScript(const std::string& folder, const std::string& home,
 {
     const std::string out = folder + "/out.txt";
     const std::string err = folder + "/err.txt";
-    const std::string command = "printf '" + commands + "' | QUORBEL_LOG_DIR='" + folder + "/logs' QUORBEL_RUN_BUILD_DIR='" QUORBEL_BUILD_DIR "' '" QUORBEL_SOURCE_DIR
+    // On Beijing time, as the demo company is: elsewhere the app opens with
+    // its alert that it shows Beijing time.
+    const std::string command = "printf '" + commands + "' | TZ=Asia/Shanghai QUORBEL_LOG_DIR='" + folder + "/logs' QUORBEL_RUN_BUILD_DIR='" QUORBEL_BUILD_DIR "' '" QUORBEL_SOURCE_DIR
         "/scripts/run' --home '" + home + "' >'" + out + "' 2>'" + err + "'";
     std::vector<std::string> args { "/bin/bash", "-c", command };
     std::vector<char*> argv;
