@@ -38,6 +38,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/UserDefaultsWrites.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
 #include "store/ChatStoreHook.h"
@@ -128,6 +129,17 @@ void OAAppDelegate::appInitOnce()
         hooks.enableCrashReporter();
     *bMqttSubscribed_ = false;
     netStatusOnMqttConnect_ = 0;
+    // The time-zone check after launching tells the user through this: an
+    // alert over whatever screen is on top.
+    QRBSkinManager::shareInstance().showAlert = [](const std::string& title, const std::string& message,
+                                                    const std::string& button) {
+        auto top = topMostViewController();
+        if (!top)
+            return;
+        auto alert = platform::AlertController::create(title, message, platform::AlertControllerStyle::Alert);
+        alert->addAction(platform::AlertAction::create(button, platform::AlertActionStyle::Cancel));
+        top->presentViewController(alert, true);
+    };
     createWorkMenu();
     applyStatusBarStyle();
     mqtt_init();

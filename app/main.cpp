@@ -9,46 +9,19 @@
 // it on the console alone. Either way the console driver reads commands from
 // standard input (dump, tap TEXT, shot FILE.png, quit ...); without a window
 // the app ends with its input.
+#include "AppScreens.h"
 #include "LaunchOptions.h"
 #include "SDK/NetClient/QZClient.h"
 #include "OAAppDelegate.h"
-#include "calls/CallsScreens.h"
 #include "calls/QRBVchatRingingViewController.h"
 #include "calls/QRBVchatSingleSessionViewController.h"
 #include "calls/QRBVchatStore.h"
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
-#include "chat/ChatScreens.h"
-#include "crm/customers/CrmContactController.h"
-#include "crm/customers/CrmCustomerContactsController.h"
-#include "crm/customers/CrmJointPeopleCreateViewController.h"
-#include "crm/customers/CrmContactScreens.h"
-#include "crm/customers/CrmCustomerDetailController.h"
-#include "crm/customers/CrmCustomerCallListController.h"
-#include "crm/customers/CrmCustomerCheckViewController.h"
-#include "crm/customers/CrmCustomerInfoController.h"
 #include "crm/customers/CrmCustomerDic.h"
-#include "crm/customers/CrmCustomerViewController.h"
-#include "crm/customers/CrmOpenseaListController.h"
-#include "crm/customers/CrmSalesLeadsListController.h"
-#include "crm/foundation/views/CrmFoundationScreens.h"
-#include "crm/foundation/views/CrmMainPageViewController.h"
-#include "crm/statistics/charts/CrmChartSamplerController.h"
 #include "crm/sales/CrmOpportunityDic.h"
-#include "crm/sales/CrmContractScreens.h"
-#include "crm/sales/CrmSalesScreens.h"
-#include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
-#include "account/AccountScreens.h"
-#include "projects/ProjectScreens.h"
-#include "tasks/TaskScreens.h"
-#include "account/AccountSetupScreens.h"
-#include "approvals/ApprovalScreens.h"
-#include "files/FilesScreens.h"
 #include "work/attendances/AttendanceScreens.h"
-#include "work/calendar/CalendarScreens.h"
-#include "work/WorkFeedScreens.h"
-#include "work/detailPage/WorkDetailScreens.h"
 #include "platform/devices/LocateCommand.h"
 #include "platform/devices/LocationServices.h"
 #include "platform/devices/PhotoLibrary.h"
@@ -70,9 +43,6 @@
 #include "platform/ui/ViewController.h"
 #include "store/LocalCache.h"
 #include "work/calendar/OAEventManager.h"
-#include "workbench/WorkbenchScreens.h"
-#include "work/treasure/TreasureScreens.h"
-#include "search/SearchScreens.h"
 
 #include <chrono>
 #include <csignal>
@@ -356,47 +326,18 @@ int main(int argc, char** argv)
     loop.bindToCurrentThread();
     // Web pages show through the real engine, started at the first one.
     platform::web::setEngineEnabled(true);
-    registerChatScreens();
-    registerCallsScreens();
-    registerContactsScreens();
-    registerAccountScreens();
-    registerAccountSetupScreens();
+    // Every screen by its class name, as the program has always registered
+    // them (the test of every screen request registers them the same way).
+    registerAppScreens();
     OAEventManager::installShellHooks();
     // A notification the phone would show while the app is away is printed.
     platform::LocalNotifications::shared().onDeliver = [](const platform::LocalNotification& notification) {
         std::cout << "notification: " << notification.alertBody << "\n" << std::flush;
     };
-    registerApprovalScreens();
-    registerFilesScreens();
-    registerAttendanceScreens();
     registerRequestCommand();
     registerRtcCommand();
-    registerCalendarScreens();
-    registerProjectScreens();
-    registerTaskScreens();
-    registerWorkDetailScreens();
-    registerWorkFeedScreens();
-    registerWorkbenchScreens();
-    registerTreasureScreens();
-    registerSearchScreens();
-    registerCrmFoundationScreens();
-    registerCrmCustomerCallList();
     CrmCustomerDic::installShellHooks();
     CrmOpportunityDic::installShellHooks();
-    registerCrmSalesScreens();
-    registerCrmContractScreens();
-    registerCrmStatisticsScreens();
-    registerCrmCustomerScreens();
-    registerCrmHomeScreens();
-    registerCrmContactScreens();
-    CrmCustomerDetailController::registerScreen();
-    CrmContactController::registerScreen();
-    CrmJointPeopleCreateViewController::registerScreen();
-    CrmCustomerContactsController::registerScreen();
-    CrmCustomerCheckViewController::registerScreen();
-    CrmCustomerInfoController::registerScreen();
-    CrmOpenseaListController::registerScreen();
-    CrmSalesLeadsListController::registerRowSample();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

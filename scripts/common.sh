@@ -38,7 +38,10 @@ configure() {
 # from: the Release build they make, or (QUORBEL_RUN_BUILD_DIR, for the tests'
 # smoke run) a build folder whose programs are used as they are.
 programs=${QUORBEL_RUN_BUILD_DIR:-$root/build/release}
-logs=${QUORBEL_RUN_BUILD_DIR:-$root/build}
+# Their logs go under the checkout's build/, or into the folder
+# QUORBEL_LOG_DIR names: never into the folder the programs are read from.
+logs=${QUORBEL_LOG_DIR:-$root/build}
+mkdir -p "$logs"
 
 # The demo service's account that scripts/run and scripts/gallery sign in
 # with; tools/demo-service/world/account.json keeps only its salted digest.

@@ -1,6 +1,7 @@
 #include "approvals/ApprovalScreens.h"
 
 #include <string>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -96,9 +97,14 @@ void registerApprovalScreens()
             });
             return chooser;
         });
-    // "发审批", opened by the lists and the feed's compose menu.
+    // "发审批", opened by the lists (with a text) and plainly by the compose
+    // menu and the workbench's drawer.
     ScreenFactoryRegistry::registerFactory<std::string>(ReviewTypeSelectionViewController::kClassName,
         [](const std::string&) -> std::shared_ptr<platform::ViewController> {
+            return std::make_shared<ReviewTypeSelectionViewController>();
+        });
+    ScreenFactoryRegistry::registerFactory<std::monostate>(ReviewTypeSelectionViewController::kClassName,
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
             return std::make_shared<ReviewTypeSelectionViewController>();
         });
     // The flow editor for a record's type; the chooser opens it itself.

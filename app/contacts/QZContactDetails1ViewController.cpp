@@ -53,6 +53,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <variant>
 
 namespace {
 
@@ -371,7 +372,7 @@ void QZContactDetails1ViewController::rightButtonClick()
 
 void QZContactDetails1ViewController::onEditProfile()
 {
-    if (auto screen = ScreenFactoryRegistry::make("QZProfileViewController", std::string()))
+    if (auto screen = ScreenFactoryRegistry::make("QZProfileViewController", std::monostate {}))
         openViewController(screen);
 }
 

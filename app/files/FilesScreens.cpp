@@ -61,6 +61,17 @@ void registerFilesScreens()
             screen->setWorkFile(file);
             return screen;
         });
+    // A net-disk file attached to a project task: every action but saving
+    // to the net disk, where it is already.
+    ScreenFactoryRegistry::registerFactory<std::shared_ptr<OAFileCenterFile>>(FileDisplayViewController::kNibName,
+        [](const std::shared_ptr<OAFileCenterFile>& file) -> std::shared_ptr<platform::ViewController> {
+            auto workFile = file ? file->getWorkFile() : nullptr;
+            if (!workFile)
+                return nullptr;
+            auto screen = FileDisplayViewController::initWithOption(FileDisplayViewController::kNetDiskActions);
+            screen->setWorkFile(workFile);
+            return screen;
+        });
     // A file favourite's page: the preview of its file without "收藏".
     ScreenFactoryRegistry::registerFactory<std::shared_ptr<TreasureItem>>(FileDisplayViewController::kNibName,
         [](const std::shared_ptr<TreasureItem>& item) -> std::shared_ptr<platform::ViewController> {

@@ -1,39 +1,9 @@
 #include "workbench/DVNavBarDrawer.h"
 
-#include <variant>
-
-#include <nlohmann/json.hpp>
-
-#include "SDK/NetClient/FilesOnDisk.h"
-#include "SDK/NetClient/screen/ScreenFunctions.h"
-#include "SDK/utils/AmbushPoint/AmbushPointManager.h"
 #include "platform/foundation/Screen.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
-#include "shell/QZPlaceholderViewController.h"
-#include "work/QZComposeAnnouncementViewController.h"
-
-namespace {
-
-void presentScreen(const std::string& className, const std::string& title)
-{
-    presentOnTopAnimated(QZPlaceholderViewController::screenOrPlaceholder(className, std::monostate {}, title), true);
-}
-
-} // namespace
-
-std::vector<DVNavBarDrawer::Entry> DVNavBarDrawer::composeEntries()
-{
-    return {
-        { "写汇报", "menu_report", "M10052", [] { presentScreen("QZComposeViewController", "写汇报"); } },
-        { "发公告", "menu_announce", "M10054", [] { presentOnTopAnimated(std::make_shared<QZComposeAnnouncementViewController>(), true); } },
-        { "外勤签到", "menu_attendance", "M10051", [] { presentScreen("LocationMapViewController", "外勤签到"); } },
-        { "新建任务", "menu_task", "M10050", [] { presentScreen("QZComposeTaskViewController", "新建任务"); } },
-        { "发起审批", "menu_review", "M10053", [] { presentScreen("ReviewTypeSelectionViewController", "发起审批"); } },
-    };
-}
+#include "work/menu/WorkMenuController.h"
 
 DVNavBarDrawer::DVNavBarDrawer() = default;
 
@@ -63,32 +33,28 @@ void DVNavBarDrawer::build(const std::shared_ptr<platform::View>& host)
     });
     setFrame({ 0, -kHeight, width, kHeight });
     setBackgroundColor(platform::Color::rgb(239, 245, 249));
-    menu_ = std::make_shared<platform::View>(platform::Rect(0, 0, width, kHeight));
-    const auto entries = composeEntries();
-    const double cellWidth = width / 3;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto button = std::make_shared<platform::Button>();
-        button->setTitle(entries[i].title);
-        button->setTitleColor(platform::Color::rgb(51, 51, 51));
-        button->setFrame({ cellWidth * double(i % 3), 20 + 100 * double(i / 3), cellWidth, 90 });
-        // The action's picture above its title, as in the "+" menu; the
-        // button under both takes the tap.
-        auto icon = std::make_shared<platform::ImageView>(platform::Rect((cellWidth - kIconSide) / 2, 2, kIconSide, kIconSide));
-        icon->setImage(bundleImage(entries[i].image));
-        icon->setContentMode(platform::ContentMode::ScaleAspectFit);
-        icon->setUserInteractionEnabled(false);
-        button->addSubview(icon);
-        button->setTitleEdgeInsets({ 24, 0, -24, 0 });
-        const auto entry = entries[i];
-        button->addTarget(platform::ControlEvent::TouchUpInside, [self, entry](platform::Control&) {
-            if (auto drawer = self())
-                drawer->dismiss();
-            AmbushPointManager::shareInstanced().saveAmbushPointWithCode(entry.usageCode);
-            entry.open();
-        });
-        menu_->addSubview(button);
-    }
-    addSubview(menu_);
+    // The menu's full-screen parts (its close button) stay inside the panel.
+    setClipsToBounds(true);
+
+    // The compose menu: its report entry runs the tap block first, which
+    // closes the drawer (held weakly: the drawer holds the menu); every
+    // other entry takes the menu away through its holder's close.
+    workMenuController_ = std::make_shared<WorkMenuController>();
+    workMenuController_->userTapBlock = [self] {
+        if (auto drawer = self())
+            drawer->dismiss();
+    };
+    workMenuController_->onClose = [self] {
+        if (auto drawer = self(); drawer && drawer->isOpen())
+            drawer->dismiss();
+    };
+    auto menuView = workMenuController_->view();
+    auto menuFrame = menuView->frame();
+    menuFrame.size.width = width;
+    menuView->setFrame(menuFrame);
+    // The panel's own colour shows behind the entries.
+    menuView->setBackgroundColor(platform::Color::clear());
+    addSubview(menuView);
     if (host) {
         host->addSubview(mask_);
         host->addSubview(sharedFromThis());
@@ -98,13 +64,17 @@ void DVNavBarDrawer::build(const std::shared_ptr<platform::View>& host)
 void DVNavBarDrawer::layoutSubviews()
 {
     platform::View::layoutSubviews();
-    if (menu_)
-        menu_->setFrame(bounds());
+    if (workMenuController_ && workMenuController_->isViewLoaded())
+        workMenuController_->view()->setFrame(bounds());
 }
 
 void DVNavBarDrawer::openNavBarDrawer()
 {
     isOpen_ = true;
+    // The entries as the user's rights are now (the announcement entry only
+    // for those who may publish one), laid out in the panel.
+    workMenuController_->view()->setFrame(bounds());
+    workMenuController_->updateButtons();
     if (auto host = superview())
         host->bringSubviewToFront(this);
     const double width = platform::Screen::main().width();

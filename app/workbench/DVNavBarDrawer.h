@@ -1,14 +1,12 @@
 #pragma once
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "platform/ui/View.h"
 
 namespace platform {
 class Control;
 }
+class WorkMenuController;
 
 class DVNavBarDrawerDelegate {
 public:
@@ -18,26 +16,16 @@ public:
 };
 
 // The compose drawer: a 250-point panel that slides down under the
-// workbench's navigation bar over a dimming mask, holding the compose
-// entries. Opening and closing take 0.4 s; closing, whatever started it,
-// tells the delegate. Main thread.
+// workbench's navigation bar over a dimming mask, holding the compose menu
+// (the same menu the tab frame's centre button shows). Opening lays the
+// menu's entries out afresh, so a change of the announcement right shows
+// the next time; opening and closing take 0.4 s; closing, whatever started
+// it, tells the delegate. Main thread.
 class DVNavBarDrawer : public platform::View {
 public:
     static constexpr double kHeight = 250;
-    static constexpr double kIconSide = 44;
     static constexpr double kAnimationSeconds = 0.4;
     static constexpr double kMaskAlpha = 0.3;
-
-    // One compose entry: its caption, the usage code its tap records and
-    // what it opens.
-    struct Entry {
-        std::string title;
-        std::string image; // the "+" menu's picture of the same action
-        std::string usageCode;
-        std::function<void()> open;
-    };
-    // The compose menu's entries, opened through the screen registry.
-    static std::vector<Entry> composeEntries();
 
     static std::shared_ptr<DVNavBarDrawer> initWithView(const std::shared_ptr<platform::View>& host);
     DVNavBarDrawer();
@@ -52,6 +40,7 @@ public:
 
     void setDelegate(std::weak_ptr<DVNavBarDrawerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<platform::Control> mask() const { return mask_; }
+    const std::shared_ptr<WorkMenuController>& workMenuController() const { return workMenuController_; }
 
     void layoutSubviews() override;
 
@@ -60,6 +49,6 @@ private:
 
     bool isOpen_ = false;
     std::shared_ptr<platform::Control> mask_;
-    std::shared_ptr<platform::View> menu_;
+    std::shared_ptr<WorkMenuController> workMenuController_;
     std::weak_ptr<DVNavBarDrawerDelegate> delegate_;
 };

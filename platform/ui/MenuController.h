@@ -3,7 +3,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -23,8 +25,9 @@ struct MenuItem {
 enum class MenuArrowDirection { Default = 0, Up, Down, Left, Right };
 
 // The shared edit menu (Copy, ...) that views point at a rectangle of theirs
-// on a long press. It is drawn by the system, so here it is state that views
-// and tests read. Main thread only.
+// on a long press. The system draws it over the screen (here: over the
+// window's frames and pictures, see drawOver) and takes the finger on its
+// items; the rest is state that views and tests read. Main thread only.
 class MenuController {
 public:
     static MenuController& shared();
@@ -62,8 +65,21 @@ public:
     // view that holds its target (a bar of the offered titles pointing at
     // the target rectangle), in that view's coordinates.
     void drawOver(const View& root, Canvas& canvas) const;
+    // The shown item drawn at the point of that view (as drawOver places
+    // them), for a finger on the screen; nothing off the items.
+    std::optional<std::string> itemAt(const View& root, Point point) const;
 
 private:
+    struct Bar {
+        Rect frame;
+        bool above = true;
+        double targetMidX = 0;
+        std::vector<std::pair<std::string, Rect>> items;
+    };
+    // Where the shown menu lies in the view's coordinates; nothing when it
+    // shows nowhere in it.
+    std::optional<Bar> barIn(const View& root) const;
+
     MenuController() = default;
 
     Rect targetRect_;

@@ -1,5 +1,7 @@
 #include "platform/ui/NavigationController.h"
 
+#include <algorithm>
+
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationBar.h"
@@ -118,8 +120,18 @@ void NavigationController::layoutContent()
         bar_->setHidden(barHidden_);
         statusBackdrop_->setHidden(barHidden_);
         statusBackdrop_->setBackgroundColor(bar_->barTintColor());
-        view()->bringSubviewToFront(statusBackdrop_.get());
-        view()->bringSubviewToFront(bar_.get());
+        // The bar (and the status bar's backdrop under it) lies over the
+        // screens' views, but not over what was laid over the whole stack
+        // later (a notice's dimming view and card): that keeps taking every
+        // touch, the back button's included, until it is answered.
+        auto root = view();
+        const auto& order = root->subviews();
+        auto place = [&order](const View* v) { return std::find_if(order.begin(), order.end(), [v](const auto& s) { return s.get() == v; }) - order.begin(); };
+        if (auto top = topViewController(); top && top->isViewLoaded() && top->view()->superview().get() == root.get()
+            && place(top->view().get()) > place(statusBackdrop_.get()))
+            root->insertSubviewBelow(top->view(), statusBackdrop_.get());
+        if (place(statusBackdrop_.get()) > place(bar_.get()))
+            root->insertSubviewBelow(statusBackdrop_, bar_.get());
     }
 }
 

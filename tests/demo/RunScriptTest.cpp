@@ -57,7 +57,9 @@ RunScriptResult runTheScript(const std::string& folder, const std::string& home,
 {
     const std::string out = folder + "/out.txt";
     const std::string err = folder + "/err.txt";
-    const std::string command = "printf '" + commands + "' | QUORBEL_RUN_BUILD_DIR='" QUORBEL_BUILD_DIR "' '" QUORBEL_SOURCE_DIR
+    // On Beijing time, as the demo company is: elsewhere the app opens with
+    // its alert that it shows Beijing time.
+    const std::string command = "printf '" + commands + "' | TZ=Asia/Shanghai QUORBEL_LOG_DIR='" + folder + "/logs' QUORBEL_RUN_BUILD_DIR='" QUORBEL_BUILD_DIR "' '" QUORBEL_SOURCE_DIR
         "/scripts/run' --home '" + home + "' >'" + out + "' 2>'" + err + "'";
     std::vector<std::string> args { "/bin/bash", "-c", command };
     std::vector<char*> argv;
@@ -92,8 +94,11 @@ TEST(RunScriptTest, StartsAtTheSplashThenSignedInAndLeavesNothingRunning)
 {
     testsupport::TempHome sandbox;
     const std::string home = sandbox.path() + "/app-home";
-    // The demo service's log of this run: what it already holds is older.
-    const std::string requestLog = QUORBEL_BUILD_DIR "/demo-service.log";
+    // The demo service's log goes into the folder named for logs (made when
+    // missing), never into the build folder the programs are read from.
+    const std::string requestLog = sandbox.path() + "/logs/demo-service.log";
+    const std::string buildFolderLog = QUORBEL_BUILD_DIR "/demo-service.log";
+    const std::size_t buildFolderLogBefore = testsupport::readFileBytes(buildFolderLog).size();
     const std::size_t logBefore = testsupport::readFileBytes(requestLog).size();
     const std::string shot = sandbox.path() + "/chat-tab.png";
 
@@ -127,6 +132,9 @@ TEST(RunScriptTest, StartsAtTheSplashThenSignedInAndLeavesNothingRunning)
     EXPECT_FALSE(demotest::acceptsLoopbackConnections(std::stoi(where[2])));
 
     const std::string requests = testsupport::readFileBytes(requestLog).substr(logBefore);
+    ASSERT_FALSE(requests.empty()) << "no request log in " << requestLog;
+    EXPECT_EQ(testsupport::readFileBytes(buildFolderLog).size(), buildFolderLogBefore)
+        << "the log was written into the programs' folder";
     EXPECT_NE(requests.find(" POST /profile/login 200"), std::string::npos) << requests;
     // The demo user works in two organisations: the choice switched into one.
     EXPECT_NE(first.shown.find("选择公司"), std::string::npos) << first.shown;

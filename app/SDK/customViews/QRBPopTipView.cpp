@@ -1,6 +1,5 @@
 #include "SDK/customViews/QRBPopTipView.h"
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -80,31 +79,12 @@ bool QRBPopTipView::showInView(const std::shared_ptr<platform::View>& container,
     cover_->setBackgroundColor(platform::Color::clear());
     cover_->setAccessibilityIdentifier(kCoverId);
     std::weak_ptr<QRBPopTipView> weak = std::static_pointer_cast<QRBPopTipView>(sharedFromThis());
-    cover_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer& tap) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        auto* window = self->window();
-        const platform::Point at = tap.locationInView(nullptr);
-        self->dismiss();
-        // The tap that closed the hint was meant for the screen under it:
-        // it goes on there once the cover is gone, so the user need not tap
-        // twice.
-        if (!window)
-            return;
-        std::weak_ptr<platform::Window> shown = std::static_pointer_cast<platform::Window>(window->sharedFromThis());
-        // A hint that follows this one (shown as it closed) takes the tap's
-        // place: the user has not seen it yet.
-        platform::DispatchQueue::main().async([shown, at] {
-            auto w = shown.lock();
-            if (!w)
-                return;
-            auto hit = w->hitTest(at);
-            if (hit && hit->accessibilityIdentifier() == kCoverId)
-                return;
-            w->sendTouch(platform::Touch::Phase::Began, at);
-            w->sendTouch(platform::Touch::Phase::Ended, at);
-        });
+    // The tap beside the hint only closes it: the screen under the cover
+    // never gets it, so a user who meant to close the hint does not also
+    // open whatever lay under their finger.
+    cover_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto self = weak.lock())
+            self->dismiss();
     }));
     container->addSubview(cover_);
     container->addSubview(sharedFromThis());

@@ -13,8 +13,8 @@ class Label;
 // A coloured bubble with a short hint whose arrow points at a rectangle: it
 // lies above the rectangle ("up") or below it ("down"), inside the view it is
 // shown in, over a transparent cover of that view. A tap outside the bubble
-// closes it and then reaches what lies under the cover; a tap on the bubble
-// does nothing. Main thread only.
+// only closes it (what lies under the cover does not get it); a tap on the
+// bubble does nothing. Main thread only.
 class QRBPopTipView : public platform::View {
 public:
     enum class Direction { Up, Down };

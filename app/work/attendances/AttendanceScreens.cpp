@@ -8,6 +8,7 @@
 #include "platform/devices/LocateCommand.h"
 #include "platform/kits/StartingPlaces.h"
 #include "work/attendances/AttendanceDetailViewController.h"
+#include "work/attendances/LocationMapViewController.h"
 #include "work/attendances/OutDoorDetailVC.h"
 #include "work/attendances/QRBKaoqinViewController.h"
 #include "work/attendances/QZMyAttendanceViewController.h"
@@ -22,6 +23,12 @@ void registerAttendanceScreens()
     ScreenFactoryRegistry::registerFactory<std::monostate>("QZMyAttendanceViewController",
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
             return QZMyAttendanceViewController::create();
+        });
+    // "外勤签到" of the compose menu and the workbench's drawer: the place
+    // picker that starts an outdoor check-in.
+    ScreenFactoryRegistry::registerFactory<std::monostate>("LocationMapViewController",
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
+            return LocationMapViewController::create();
         });
     // The object-type router and the field-work list open a record by its id.
     ScreenFactoryRegistry::registerFactory<std::string>(QZMyAttendanceViewController::kDetailScreen,

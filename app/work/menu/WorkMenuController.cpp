@@ -12,6 +12,7 @@
 #include "contacts/QZUserContactBook.h"
 #include "platform/foundation/Screen.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/QZPlaceholderViewController.h"
@@ -89,6 +90,8 @@ void WorkMenuController::addEntry(const std::string& title, const std::string& i
     auto entry = std::make_shared<platform::Button>(platform::Rect(0, 0, kButtonSide, kButtonSide));
     entry->setImage(bundleImage(image));
     entry->setAccessibilityIdentifier(identifier);
+    // The icon says what its caption says.
+    entry->setAccessibilityLabel(title);
     std::weak_ptr<WorkMenuController> weak = self();
     entry->addTarget(platform::ControlEvent::TouchUpInside, [weak, action](platform::Control&) {
         if (auto menu = weak.lock())
@@ -99,6 +102,13 @@ void WorkMenuController::addEntry(const std::string& title, const std::string& i
     caption->setFont(platform::Font::systemFont(14));
     caption->setTextColor(platform::Color::rgb(51, 51, 51));
     caption->setTextAlignment(platform::TextAlignment::Center);
+    // A finger on the caption means the entry too (and is not left to a
+    // holder's tap that closes the menu).
+    caption->setUserInteractionEnabled(true);
+    caption->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak, action](platform::GestureRecognizer&) {
+        if (auto menu = weak.lock())
+            action(*menu);
+    }));
     placeEntry(*entry, *caption, place);
     view()->addSubview(entry);
     view()->addSubview(caption);
@@ -113,7 +123,15 @@ void WorkMenuController::placeEntry(platform::View& button, platform::View& capt
 {
     const auto bounds = view()->bounds();
     const double cellWidth = bounds.size.width / kColumns;
-    const double gridTop = bounds.size.height / 2 - kGridTopAboveMiddle;
+    double gridTop = bounds.size.height / 2 - kGridTopAboveMiddle;
+    // A panel too short for the grid where the full screen puts it (the
+    // workbench's drawer holds this menu in 250 points) centres the grid.
+    int shown = 0;
+    for (const auto& entry : entries_)
+        shown += entry.first->isHidden() ? 0 : 1;
+    const int rows = std::max(place / kColumns + 1, (shown + kColumns - 1) / kColumns);
+    if (gridTop + rows * kRowHeight > bounds.size.height)
+        gridTop = std::max(0.0, (bounds.size.height - rows * kRowHeight) / 2);
     const double cellTop = gridTop + kRowHeight * double(place / kColumns);
     const double cellLeft = cellWidth * double(place % kColumns);
     button.setFrame(platform::Rect(cellLeft + (cellWidth - kButtonSide) / 2, cellTop, kButtonSide, kButtonSide));

@@ -5,6 +5,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/display/DisplayConnection.h"
@@ -264,12 +265,20 @@ std::size_t DisplayWindow::drawFrame()
         // One window over the whole screen (the usual case): its backdrop
         // is the fill the frame starts with.
         ViewRenderer::drawFrame(*windows.front(), canvas);
+        // The shown edit menu lies over the screen, as in its pictures.
+        MenuController::shared().drawOver(*windows.front(), canvas);
     } else {
         canvas.clear();
         for (const auto& w : windows) {
             canvas.save();
             canvas.translate(w->frame().x(), w->frame().y());
             ViewRenderer::draw(*w, canvas);
+            canvas.restore();
+        }
+        for (const auto& w : windows) {
+            canvas.save();
+            canvas.translate(w->frame().x(), w->frame().y());
+            MenuController::shared().drawOver(*w, canvas);
             canvas.restore();
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverActionSheet.h"
 #include "platform/ui/ScrollView.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,10 +77,36 @@ void InputTranslator::send(Touch::Phase phase, Point p)
     w->sendTouches(changes);
 }
 
+std::optional<std::string> InputTranslator::menuItemAt(Point p) const
+{
+    auto& menu = MenuController::shared();
+    if (!menu.isMenuVisible())
+        return std::nullopt;
+    std::vector<std::shared_ptr<Window>> windows;
+    if (window_)
+        windows.push_back(window_());
+    else
+        windows = Window::visibleWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (*it)
+            if (auto item = menu.itemAt(**it, inWindow(**it, p)))
+                return item;
+    return std::nullopt;
+}
+
 void InputTranslator::pointerDown(Point p, bool secondFinger)
 {
     if (pressing_)
         pointerCancelled();
+    menuPress_.reset();
+    // The shown edit menu lies over every window: a press on one of its
+    // items is the menu's, and the screen under it gets no touch.
+    if (!secondFinger) {
+        if (auto item = menuItemAt(p)) {
+            menuPress_ = std::move(item);
+            return;
+        }
+    }
     auto w = windowAt(p);
     if (!w)
         return;
@@ -130,6 +158,15 @@ void InputTranslator::deliverMove()
 
 void InputTranslator::pointerUp(Point p)
 {
+    if (menuPress_) {
+        // Released on the item it went down on: the item acts (the menu
+        // hides first); released elsewhere, nothing.
+        auto pressed = std::move(*menuPress_);
+        menuPress_.reset();
+        if (menuItemAt(p) == pressed)
+            MenuController::shared().performItem(pressed);
+        return;
+    }
     if (!pressing_)
         return;
     pointerMoved(p);
@@ -153,6 +190,7 @@ void InputTranslator::pointerUp(Point p)
 
 void InputTranslator::pointerCancelled()
 {
+    menuPress_.reset();
     if (!pressing_)
         return;
     RunLoop::main().cancel(moveTimerKey(this));
@@ -234,12 +272,21 @@ bool InputTranslator::goBack()
     // The swipe from the left edge: the navigation stack whose back gesture
     // lies under it pops, when that gesture may begin there.
     Rect b = w->bounds();
-    for (auto v = w->hitTest({ 1, b.height() / 2 }); v; v = v->superview()) {
+    const auto edge = w->hitTest({ 1, b.height() / 2 });
+    for (auto v = edge; v; v = v->superview()) {
         auto nav = std::dynamic_pointer_cast<NavigationController>(v->viewController());
         if (!nav || nav->viewControllers().size() < 2 || nav->isTransitioning())
             continue;
         auto gesture = nav->interactivePopGestureRecognizer();
         if (!gesture || !gesture->shouldBegin())
+            return false;
+        // A card laid over the whole stack (a notice with its dimming view)
+        // takes the swipe as it takes a finger: the stack stays, and the
+        // card is not left over the screen before.
+        auto top = nav->topViewController();
+        const auto bar = nav->navigationBar();
+        if (top && top->isViewLoaded() && !edge->isDescendantOf(top->view().get())
+            && !(bar && edge->isDescendantOf(bar.get())))
             return false;
         nav->popViewController(true);
         return true;

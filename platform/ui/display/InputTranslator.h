@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -18,8 +20,9 @@ class Window;
 // swipes and drags reach the same recognisers as on the phone; with Ctrl held
 // at the press a second finger mirrors the first about the window's centre,
 // for pinching. The wheel scrolls the scroll view under the pointer; typed
-// text and the editing keys go to the first responder; Escape closes a menu
-// popped up over the screen, else it is the back gesture. Points are screen points, times the main loop's clock. Main
+// text and the editing keys go to the first responder; a click on an item
+// of the shown edit menu is that item's; Escape closes a menu popped up over
+// the screen, else it is the back gesture. Points are screen points, times the main loop's clock. Main
 // thread only.
 class InputTranslator {
 public:
@@ -64,6 +67,8 @@ private:
     std::shared_ptr<Window> keyWindow() const;
     // The window that takes a touch at the screen point.
     std::shared_ptr<Window> windowAt(Point point) const;
+    // The item of the shown edit menu at the screen point.
+    std::optional<std::string> menuItemAt(Point point) const;
     void send(Touch::Phase phase, Point point);
     void deliverMove();
     bool goBack();
@@ -71,6 +76,7 @@ private:
     std::function<std::shared_ptr<Window>()> window_;
     std::weak_ptr<Window> pressed_;  // the window the fingers went down on
     bool pressing_ = false;
+    std::optional<std::string> menuPress_;  // the menu item the pointer went down on
     bool twoFingers_ = false;
     bool movedSincePress_ = false;
     Point latest_;     // where the pointer is

@@ -7,6 +7,7 @@
 #include "platform/foundation/Utf16.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/MemoryWarning.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/PickerView.h"
@@ -534,9 +535,20 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
     } else if (command == "help") {
         out << kHelp;
     } else if (command == "back") {
-        ok = driver_.goBack();
-        if (!ok)
-            error = "nothing to go back from";
+        // As a finger would: a card or dialog laid over the whole screen
+        // takes the touch meant for the back button and must be answered
+        // first; going back under it would leave it over the screen before.
+        auto back = driver_.findId("back");
+        if (!back)
+            back = driver_.findIf([](const View& v) { return dynamic_cast<const Button*>(&v) && ScreenDriver::shownText(v) == "返回"; });
+        if (back && driver_.isVisible(*back) && !driver_.isReachable(back)) {
+            ok = false;
+            error = "something lies over the back button: answer it first";
+        } else {
+            ok = driver_.goBack();
+            if (!ok)
+                error = "nothing to go back from";
+        }
     } else if (command == "home") {
         ok = arg.empty() && driver_.goHome();
         if (!ok)
@@ -560,6 +572,10 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             error = "drag takes X1 Y1 X2 Y2 in window points, then \"hold\" to keep the finger down";
         }
     } else if (command == "shot") {
+        // What came in since the last command (a reply, a timer that fell
+        // due while the console waited for this line) is on the screen
+        // first: the picture is the screen as it is now.
+        driver_.settle();
         ok = !arg.empty() && driver_.screenshot(arg);
         if (!ok)
             error = "cannot write the screenshot to \"" + arg + "\"";

@@ -17,6 +17,9 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "chat/ChatScreens.h"
+#include "chat/QZChatRoom.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "ContactScreensFixture.h"
 
@@ -261,6 +264,8 @@ TEST_F(ContactBookScreenTest, PickerPreselectsLocksAndConfirmsThreeIdLists)
 
 TEST_F(ContactBookScreenTest, SingleTapWithoutBlocksOpensAChatAfterATenthOfASecond)
 {
+    // The chat room as the app registers it.
+    registerChatScreens();
     signInAs(false, false);
     auto picker = QZContactBookViewController::create();
     picker->setSelectMode(QZContactBookViewController::kSelectModeSingleTap);
@@ -271,10 +276,13 @@ TEST_F(ContactBookScreenTest, SingleTapWithoutBlocksOpensAChatAfterATenthOfASeco
     driver.settle();
     auto room = navigation->topViewController();
     ASSERT_NE(room, picker);
-    EXPECT_EQ(room->navigationItem().title(), "交流");
-    auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(room);
-    ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->missingScreen(), "QZChatRoom");
+    auto chat = std::dynamic_pointer_cast<QZChatRoom>(room);
+    ASSERT_TRUE(chat) << "not the chat room: " << driver.dump();
+    ASSERT_TRUE(chat->thread());
+    EXPECT_EQ(chat->thread()->targetId(), "u2");
+    EXPECT_EQ(chat->thread()->targetType(), "2");
+    EXPECT_EQ(room->navigationItem().title(), "李四") << "the room names the colleague";
+    ScreenFactoryRegistry::unregisterFactory(QZChatRoom::kNibName);
 }
 
 TEST_F(ContactBookScreenTest, TapsHalfASecondApartActOnceAcrossScreens)
@@ -384,16 +392,16 @@ TEST_F(ContactBookScreenTest, FirstVisitTipsShowWhereTheyPointAndEachTakesOneTap
                 ASSERT_TRUE(button);
                 EXPECT_EQ(frame.y(), button->convertRect(button->bounds(), nullptr).maxY()) << "under the button";
             }
-            // A tap beside the tip closes it and goes on to what it was
-            // meant for, unless another tip comes in its place.
+            // A tap beside the tip only closes it (another tip may come in
+            // its place); the row under it opens nothing.
             ASSERT_TRUE(driver.tap("部门"));
             driver.wait(1);
-            if (text != c.tips.back()) {
-                EXPECT_EQ(navigation->topViewController(), screen);
-                continue;
-            }
-            EXPECT_TRUE(std::dynamic_pointer_cast<QZGroupContactBookViewController>(navigation->topViewController()));
+            EXPECT_EQ(navigation->topViewController(), screen);
         }
+        // With no tip left the same tap opens the row at once.
+        ASSERT_TRUE(driver.tap("部门"));
+        driver.wait(1);
+        EXPECT_TRUE(std::dynamic_pointer_cast<QZGroupContactBookViewController>(navigation->topViewController()));
         EXPECT_EQ(driver.find<QRBPopTipView>(), nullptr);
         navigation->popToRootViewController(false);
         driver.settle();

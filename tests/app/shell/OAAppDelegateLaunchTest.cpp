@@ -3,10 +3,13 @@
 #include <filesystem>
 
 #include "PushDispatchTable.h"
+#include "SDK/NetClient/QRBSkinManager.h"
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/customViews/QZScreenMaskView/QZScreenMaskView.h"
 #include "store/LocalCacheChatSync.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TimeZone.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/View.h"
 #include "shell/NavigatorController.h"
 
@@ -59,6 +62,25 @@ TEST_F(OAAppDelegateLaunchTest, FirstLaunchShowsTheSplashAndRegistersForPushes)
 
     EXPECT_EQ(recorded(), (std::vector<std::string> { "enableCrashReporter", "calendarHandleAppDidLaunched",
                               "registerWEIXIN", "mapViewDidForeground" }));
+}
+
+TEST_F(OAAppDelegateLaunchTest, OffBeijingTimeTheLaunchTellsTheUserOnceAndShowsBeijingTime)
+{
+    ASSERT_TRUE(platform::TimeZone::setDefault("Europe/Berlin"));
+    launch();
+    ASSERT_NE(root(), nullptr);
+    auto alert = std::dynamic_pointer_cast<platform::AlertController>(root()->presentedViewController());
+    ASSERT_NE(alert, nullptr) << "the launch in another zone shows no alert";
+    EXPECT_EQ(alert->title(), "提示");
+    EXPECT_EQ(alert->message(), "您当前时区不是北京时间（东八区），但程序仍然默认使用北京时间显示。");
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->actions()[0]->title(), "确定");
+    EXPECT_EQ(platform::TimeZone::defaultName(), "Asia/Shanghai");
+    // In Beijing time already: a return to the foreground asks nothing more.
+    QRBSkinManager::checkTimeZone();
+    EXPECT_EQ(root()->presentedViewController(), alert);
+    EXPECT_EQ(alert->presentedViewController(), nullptr);
+    platform::TimeZone::resetDefault();
 }
 
 TEST_F(OAAppDelegateLaunchTest, KeepsAStoredEnvironmentAndIgnoresAFailedPushRegistration)

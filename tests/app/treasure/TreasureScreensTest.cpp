@@ -32,6 +32,9 @@
 #include "workbench/WorkbenchScreens.h"
 #include "support/SilentWav.h"
 
+#include <string>
+#include <typeinfo>
+
 using testsupport::FakeRestReply;
 
 class TreasureScreensTest : public TreasureFixture {
@@ -96,8 +99,25 @@ protected:
     const std::string wav = testsupport::silentWav(3);
 };
 
+namespace {
+
+// The registered screen of that class (never its placeholder).
+bool isScreen(const std::shared_ptr<platform::ViewController>& top, const char* className)
+{
+    if (!top || std::dynamic_pointer_cast<QZPlaceholderViewController>(top))
+        return false;
+    const auto& shown = *top;
+    return std::string(typeid(shown).name()).find(className) != std::string::npos;
+}
+
+} // namespace
+
 TEST_F(TreasureScreensTest, EveryKindOpensItsPage)
 {
+    // The work objects' pages as the app registers them.
+    registerWorkDetailScreens();
+    registerTaskScreens();
+    registerAttendanceScreens();
     service.on("GET", "/api/favorites/list", ok({ { "items", everyKind() } }));
     auto list = openList();
     ASSERT_TRUE(testsupport::runUntil([&] {
@@ -117,9 +137,9 @@ TEST_F(TreasureScreensTest, EveryKindOpensItsPage)
         int section;
         std::function<bool(const std::shared_ptr<platform::ViewController>&)> opened;
     } cases[] = {
-        { 0, [](const auto& top) { auto p = std::dynamic_pointer_cast<QZPlaceholderViewController>(top); return p && p->missingScreen() == "QZReportDetailViewController"; } },
-        { 1, [](const auto& top) { auto p = std::dynamic_pointer_cast<QZPlaceholderViewController>(top); return p && p->missingScreen() == "QZTaskDetailViewController2"; } },
-        { 4, [](const auto& top) { auto p = std::dynamic_pointer_cast<QZPlaceholderViewController>(top); return p && p->missingScreen() == "OutDoorDetailVC"; } },
+        { 0, [](const auto& top) { return isScreen(top, "QZReportDetailViewController"); } },
+        { 1, [](const auto& top) { return bool(std::dynamic_pointer_cast<QZTaskDetailViewController2>(top)); } },
+        { 4, [](const auto& top) { return isScreen(top, "OutDoorDetailVC"); } },
         { 5, [](const auto& top) {
              auto page = std::dynamic_pointer_cast<TreasureDetailViewController_text>(top);
              return page && page->textLabel()->text() == "一条消息" && page->dateLabel()->text().rfind("收藏于 ", 0) == 0;
@@ -147,6 +167,8 @@ TEST_F(TreasureScreensTest, EveryKindOpensItsPage)
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->url(), "https://example.com/a");
     EXPECT_FALSE(browser->needTreasure()) << "no second 收藏 from a favourite";
+    for (const char* name : { "QZReportDetailViewController", "PublishDetailVC", "ShareDetailVC", "OutDoorDetailVC", "QZTaskDetailViewController2" })
+        ScreenFactoryRegistry::unregisterFactory(name);
 }
 
 // A saved chat text keeps its links alive: a tap on an address opens the

@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "SDK/NetClient/screen/ScreenFunctions.h"
@@ -13,6 +14,13 @@
 #include "shell/QZPlaceholderViewController.h"
 #include "work/detailPage/QZWorkStatusDetailViewController.h"
 #include "workbench/NotifyCenterOpener.h"
+#include "workbench/WorkbenchScreens.h"
+#include "approvals/ApprovalScreens.h"
+#include "projects/ProjectScreens.h"
+#include "tasks/TaskScreens.h"
+#include "work/attendances/AttendanceScreens.h"
+#include "work/calendar/CalendarScreens.h"
+#include "work/detailPage/WorkDetailScreens.h"
 
 namespace {
 
@@ -40,15 +48,24 @@ protected:
         window.reset();
         WorkbenchStoreTest::TearDown();
     }
-    // The screen now on top: its missing class for a placeholder.
+    // The class of the screen now on top ("" for none opened); the missing
+    // class of a placeholder, marked as such.
     std::string openedScreen()
     {
         driver->settle();
         auto top = nav->topViewController();
         if (top == root)
             return "";
-        auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(top);
-        return placeholder ? placeholder->missingScreen() : "?";
+        if (auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(top))
+            return placeholder->missingLine();
+        const auto& shown = *top;
+        return typeid(shown).name();
+    }
+    static bool isScreen(const std::string& opened, const std::string& className)
+    {
+        if (className.empty())
+            return opened.empty();
+        return opened.find(className) != std::string::npos && opened.find(QZPlaceholderViewController::kMissingSuffix) == std::string::npos;
     }
 
     std::shared_ptr<platform::Window> window;
@@ -61,6 +78,14 @@ protected:
 
 TEST_F(NotifyCenterOpenerTest, EachCodeOpensItsScreenAndMarksTheSubjectRead)
 {
+    // The screens as the app registers them.
+    registerWorkDetailScreens();
+    registerAttendanceScreens();
+    registerTaskScreens();
+    registerCalendarScreens();
+    registerApprovalScreens();
+    registerProjectScreens();
+    registerWorkbenchScreens();
     struct Case {
         const char* code;
         const char* subType;
@@ -81,7 +106,8 @@ TEST_F(NotifyCenterOpenerTest, EachCodeOpensItsScreenAndMarksTheSubjectRead)
         { "405", "", Kind::CrmCustomer, "" },
         { "406", "", Kind::CrmOpportunity, "" },
         { "407", "", Kind::CrmComment, "" },
-        { "600", "", Kind::Project, "KVDKanbanViewController" },
+        // The board inside the project module's drawer.
+        { "600", "", Kind::Project, "KVDSimpleDrawerController" },
         { "601", "", Kind::ProjectTeam, "KVDGroupDetailViewController" },
         { "108", "", Kind::None, "" },
     };
@@ -93,13 +119,16 @@ TEST_F(NotifyCenterOpenerTest, EachCodeOpensItsScreenAndMarksTheSubjectRead)
         store.mergeNotifyCenterItems(Json::array({ subject(id, c.code, 2, 1000 + n, c.subType) }));
         auto item = store.getLocalNotifyCenterItemsWithIDs({ id }).at(0);
         EXPECT_EQ(NotifyCenterOpener::openDetailViewController(item), c.kind) << c.code;
-        EXPECT_TRUE(testsupport::runUntil([&] { return openedScreen() == c.screen; })) << c.code << " opened " << openedScreen();
+        EXPECT_TRUE(testsupport::runUntil([&] { return isScreen(openedScreen(), c.screen); })) << c.code << " opened " << openedScreen();
         EXPECT_TRUE(testsupport::runUntil([&] { return !requestsTo("/api/subject/chats/" + id).empty(); })) << c.code;
         nav->popToRootViewController(false);
         driver->settle();
     }
     for (const char* path : { "/api/customer", "/api/opportunity", "/api/followup" })
         EXPECT_TRUE(requestsTo(path).empty()) << path;
+    AlertBox::removeBoxes();
+    nav->popToRootViewController(false);
+    driver->settle();
 }
 
 TEST_F(NotifyCenterOpenerTest, AFeedDetailGetsTheSubjectsUnreadCountAndMayDelete)

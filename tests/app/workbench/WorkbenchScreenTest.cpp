@@ -16,7 +16,21 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "SDK/customViews/QRBPopTipView.h"
+#include "platform/ui/testing/ConsoleDriver.h"
 #include "platform/ui/testing/ScreenDriver.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "search/SearchScreens.h"
+#include "baseViewController/QZViewController.h"
+#include "shell/NavigatorController.h"
+#include "workbench/WorkbenchScreens.h"
+#include "approvals/ApprovalScreens.h"
+#include "tasks/TaskScreens.h"
+#include "work/WorkFeedScreens.h"
+
+#include <sstream>
+#include <typeinfo>
+#include "search/SearchViewController.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "work/detailPage/PublishDetailVC.h"
 #include "work/detailPage/WorkDetailScreens.h"
@@ -405,13 +419,17 @@ TEST_F(WorkbenchScreenTest, TheAvatarPromptBadgeFollowsTheCampaignTheAdministrat
 
 TEST_F(WorkbenchScreenTest, TheSearchBoardOpensTheSearchAndTheFooterShowsTheSkinsLogo)
 {
+    // The search as the app registers it.
+    registerSearchScreens();
     open();
     ASSERT_EQ(screen->tableView()->tableHeaderView(), screen->searchBoard());
     ASSERT_TRUE(driver->tap("workbench.search")) << driver->dump();
     settle();
-    auto search = std::dynamic_pointer_cast<QZPlaceholderViewController>(driver->topController());
+    auto search = std::dynamic_pointer_cast<SearchViewController>(driver->topController());
     ASSERT_TRUE(search) << driver->dump();
-    EXPECT_EQ(search->missingScreen(), QZWorkConsoleViewController::kSearchScreen);
+    ScreenFactoryRegistry::unregisterFactory(QZWorkConsoleViewController::kSearchScreen);
+    driver->goBack();
+    settle();
 
     const auto bundled = screen->logoImage()->image();
     ASSERT_TRUE(bundled) << "the bundled logo until the skin names one";
@@ -424,4 +442,67 @@ TEST_F(WorkbenchScreenTest, TheSearchBoardOpensTheSearchAndTheFooterShowsTheSkin
         return shown && shown != bundled;
     })) << "the skin's logo replaces the bundled one";
     EXPECT_EQ(screen->logoImage()->image()->colorAt(60, 20), platform::Color::rgb(0, 128, 0));
+}
+
+TEST_F(WorkbenchScreenTest, AfterComingBackFromAnOfficeAppAnotherTileOpensItsApp)
+{
+    // The office apps and the workbench as the first tab of the signed-in
+    // frame, as the app registers them.
+    registerTaskScreens();
+    registerApprovalScreens();
+    registerWorkFeedScreens();
+    registerWorkbenchScreens();
+    setUserDefault("workconsolePlus", "0");
+    auto delegate = OAAppDelegate::create();
+    auto frame = delegate->createNavigatorController();
+    window->setRootViewController(wrapInNavigationController(frame));
+    driver = std::make_unique<platform::testing::ScreenDriver>(window);
+    driver->settle();
+    settle();
+    screen = std::dynamic_pointer_cast<QZWorkConsoleViewController>(frame->currentViewController());
+    ASSERT_TRUE(screen) << driver->dump();
+    screen->scrollToSection(QZWorkConsoleViewController::kAppsSection);
+    settle();
+    platform::testing::ConsoleDriver console(*driver);
+
+    struct Case {
+        const char* tile;
+        const char* screen;
+    };
+    for (const auto& c : { Case { "任务", "QZMyTaskViewController" }, Case { "审批", "QZMyAllReviewViewController" },
+             Case { "汇报", "QZMyReportViewController" }, Case { "任务", "QZMyTaskViewController" } }) {
+        SCOPED_TRACE(c.tile);
+        ASSERT_TRUE(driver->tap(c.tile)) << driver->dump();
+        settle();
+        auto top = driver->topController();
+        ASSERT_NE(top, frame) << "the tile opened nothing";
+        const auto& shown = *top;
+        EXPECT_NE(std::string(typeid(shown).name()).find(c.screen), std::string::npos) << typeid(shown).name();
+        // Back as the console's user goes: an app's one-time card lies over
+        // the whole screen, bar and all, and takes the touch meant for the
+        // back button, as on the phone, until it is answered; going back
+        // from under it would leave it over the workbench.
+        // (The card's answer may bring a hint of its own, closed by a tap
+        // beside it.)
+        std::ostringstream said;
+        settle();
+        for (int answers = 0; answers < 3; ++answers) {
+            said.str("");
+            console.execute("back", said);
+            if (said.str().find("error: something lies over the back button") == std::string::npos)
+                break;
+            ASSERT_NE(driver->topController(), frame);
+            std::ostringstream answered;
+            console.execute(driver->findId(QRBPopTipView::kCoverId) ? std::string("tap ") + QRBPopTipView::kCoverId : "tap 我知道了", answered);
+            EXPECT_EQ(answered.str().find("error:"), std::string::npos) << answered.str();
+            settle();
+        }
+        settle();
+        ASSERT_EQ(driver->topController(), frame) << said.str();
+    }
+    window->setRootViewController(nullptr);
+    screen.reset();
+    for (const char* name : { "QZMyTaskViewController", "QZMyReportViewController", "QZMyAllReviewViewController",
+             NavigatorController::kTabScreens[0] })
+        ScreenFactoryRegistry::unregisterFactory(name);
 }

@@ -306,6 +306,28 @@ TEST_F(Controls, ConsoleCommandsActAndPrintTheScreen)
 
 // A growing chart changes no text on the screen; idle still waits for it,
 // so a picture taken next shows the whole chart.
+TEST_F(Controls, ConsoleShotShowsWhatCameInSinceTheLastCommand)
+{
+    auto patch = std::make_shared<View>(Rect(0, 100, 100, 100));
+    patch->setBackgroundColor(Color::whiteColor());
+    root->view()->addSubview(patch);
+    driver.settle();
+    platform::testing::ConsoleDriver console(driver);
+    std::ostringstream out;
+    console.execute("dump", out);
+    // A reply that came in while the console waited for its next line: the
+    // loop runs it at its next turn.
+    platform::RunLoop::main().post([patch] { patch->setBackgroundColor(Color::rgb(255, 0, 0)); });
+    const std::string path = home.path() + "/after-reply.png";
+    console.execute("shot " + path, out);
+    ASSERT_NE(out.str().find("wrote " + path), std::string::npos) << out.str();
+    auto shot = Image::fromFile(path);
+    ASSERT_TRUE(shot);
+    const double scale = double(shot->pixelWidth()) / window->bounds().width();
+    EXPECT_EQ(shot->colorAt(int(50 * scale), int(150 * scale)), Color::rgb(255, 0, 0))
+        << "the picture is the screen as it was before the reply";
+}
+
 TEST_F(Controls, ConsoleIdleWaitsForChartsToFinishGrowing)
 {
     platform::ChartAnimation grow;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <variant>
 
 #include "crm/foundation/forms/GNFormViewController.h"
 #include "crm/foundation/forms/GNFormClasses.h"
@@ -102,10 +103,10 @@ void GNFormDefaultCell::didSelectWithTableView(platform::TableView& table, const
     if (f->valueClass().kind == GNValueClass::Kind::Named && ScreenFactoryRegistry::hasFactory(f->valueClass().name)) {
         screen = f->value().objectAs<platform::ViewController>();
         if (!screen)
-            screen = ScreenFactoryRegistry::make(f->valueClass().name, f);
+            screen = ScreenFactoryRegistry::make(f->valueClass().name, std::monostate {});
     } else {
         if (const auto* cls = vc.asClass(); cls && cls->kind == GNValueClass::Kind::Named)
-            screen = ScreenFactoryRegistry::make(cls->name, f);
+            screen = ScreenFactoryRegistry::make(cls->name, std::monostate {});
         else if (auto given = vc.objectAs<platform::ViewController>())
             screen = given;
         // No screen of its own: the one its form registered for its value

@@ -12,6 +12,8 @@
 #include "shell/NavigatorTabBar.h"
 #include "shell/NavigatorTabBarItemView.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "workbench/QZWorkConsoleViewController.h"
+#include "workbench/WorkbenchScreens.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +53,8 @@ protected:
 
 TEST_F(NavigatorControllerTest, ShowsTheWorkbenchFirstAboveFourTitledTabs)
 {
+    // The workbench as the app registers it.
+    registerWorkbenchScreens();
     frame = delegate->createNavigatorController();
     navigation = wrapInNavigationController(frame);
     navigation->setNavigationBarHidden(true);
@@ -58,8 +62,8 @@ TEST_F(NavigatorControllerTest, ShowsTheWorkbenchFirstAboveFourTitledTabs)
     driver.settle();
     EXPECT_FALSE(navigation->isNavigationBarHidden()) << "the frame shows the bar it copies its items to";
 
-    // No subsystem registered its screens yet: the placeholder names them.
-    EXPECT_TRUE(driver.isShown("QZWorkConsoleViewController 尚未提供"));
+    EXPECT_TRUE(std::dynamic_pointer_cast<QZWorkConsoleViewController>(frame->currentViewController()))
+        << "not the workbench: " << driver.dump();
     EXPECT_EQ(frame->selectedTab(), 0);
     EXPECT_EQ(frame->previousTab(), -1);
     EXPECT_EQ(usageCodes, std::vector<std::string>({ "M10479" }));

@@ -2,6 +2,10 @@
 
 #include "shell/ObjectTypeRouter.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "AppScreens.h"
+
+#include <string>
+#include <typeinfo>
 
 using tabframetest::RecordingScreen;
 
@@ -133,16 +137,16 @@ TEST_F(ObjectTypeRouterTest, OpensOnTheTopStackElsePresentsInOneOfItsOwn)
     EXPECT_EQ(event->objectId, "e1");
 }
 
-TEST_F(ObjectTypeRouterTest, UnregisteredScreenOpensAPlaceholderNamingIt)
+TEST_F(ObjectTypeRouterTest, EachCodeMakesTheScreenTheAppRegistersNeverThePlaceholder)
 {
-    auto root = std::make_shared<RecordingScreen>("收藏");
-    window->setRootViewController(wrapInNavigationController(root));
-    driver.settle();
-    EXPECT_TRUE(showDetailForObjectType("101", "3"));
-    driver.settle();
-    auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(driver.topController());
-    ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->missingScreen(), "QZReportDetailViewController");
-    EXPECT_TRUE(driver.isShown("QZReportDetailViewController 尚未提供"));
-    EXPECT_TRUE(driver.isShown("工作汇报"));
+    registerAppScreens();
+    for (const auto& route : kObjectTypeRoutes) {
+        SCOPED_TRACE(route.code);
+        auto screen = detailControllerForObjectType(route.code, "3");
+        ASSERT_TRUE(screen);
+        auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(screen);
+        EXPECT_FALSE(placeholder) << (placeholder ? placeholder->missingLine() : std::string());
+        const auto& made = *screen;
+        EXPECT_NE(std::string(typeid(made).name()).find(route.screen), std::string::npos) << typeid(made).name();
+    }
 }

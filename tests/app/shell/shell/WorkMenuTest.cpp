@@ -1,6 +1,8 @@
 #include "TabFrameFixture.h"
 
 #include "platform/ui/View.h"
+#include "work/WorkFeedScreens.h"
+#include "work/menu/WorkMenuController.h"
 
 using tabframetest::RecordingScreen;
 
@@ -61,17 +63,27 @@ TEST_F(WorkMenuTest, SlidesInFromAboveTheWindowAndOutAgain)
     EXPECT_FALSE(menu->parentViewController());
 }
 
-TEST_F(WorkMenuTest, StandInMenuClosesOnATapAndIsDrawnOverTheFrame)
+TEST_F(WorkMenuTest, TheCentreTabShowsTheAppsComposeMenuOverTheFrame)
 {
+    // The menu and the first tab as the app registers them.
+    registerWorkFeedScreens();
+    registerTab(0, "工作台");
     showFrame();
     frame->setSelectedTab(NavigatorController::kWorkMenuTab);
     driver.settle();
-    EXPECT_TRUE(driver.isShown("WorkMenuController 尚未提供\n轻触任意处关闭"));
+    auto menu = std::dynamic_pointer_cast<WorkMenuController>(delegate->workMenu());
+    ASSERT_TRUE(menu) << "not the compose menu: " << driver.dump();
+    EXPECT_TRUE(menuOnWindow());
+    for (const char* entry : { "写汇报", "外勤签到", "新建任务", "发起审批" })
+        EXPECT_TRUE(driver.isShown(entry)) << entry;
     ASSERT_TRUE(driver.screenshot("work-menu-open.png"));
-    ASSERT_TRUE(driver.tap("发起"));
+    // Its close button takes it away through its holder, the shell.
+    menu->onClose = [this] { delegate->hideWorkMenu(true); };
+    ASSERT_TRUE(driver.tap("WorkMenu.close"));
     clock.advance(OAAppDelegate::kWorkMenuSlideDuration + 0.01);
     EXPECT_FALSE(menuOnWindow());
-    EXPECT_TRUE(driver.isShown("QZWorkConsoleViewController 尚未提供"));
+    EXPECT_EQ(frame->selectedTab(), 0);
+    WorkMenuHook::shared().updateButtons = nullptr;
 }
 
 TEST_F(WorkMenuTest, HidingAMenuNeverShownStillCompletes)

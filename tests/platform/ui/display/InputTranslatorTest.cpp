@@ -2,9 +2,14 @@
 // as the window's input turns them into the phone's touches and typing.
 #include "../ScreenFixture.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverActionSheet.h"
 #include "platform/ui/ScrollView.h"
@@ -234,6 +239,29 @@ TEST_F(InputTranslatorTest, EscapeIsTheBackGesture)
     EXPECT_FALSE(input.key(InputTranslator::Key::Escape)) << "the first screen has nothing to go back to";
 }
 
+TEST_F(InputTranslatorTest, EscapeDoesNotGoBackFromUnderACardLaidOverTheWholeStack)
+{
+    auto first = std::make_shared<ViewController>();
+    auto second = std::make_shared<ViewController>();
+    auto nav = NavigationController::create(first);
+    show(nav);
+    nav->pushViewController(second, false);
+    driver.settle();
+    // A notice's dimming view over the stack, bar and all, as a one-time
+    // card lays it: it takes the finger, and so the swipe back.
+    auto dimming = std::make_shared<View>(nav->view()->bounds());
+    dimming->addGestureRecognizer(std::make_shared<PanGestureRecognizer>());
+    nav->view()->addSubview(dimming);
+    driver.settle();
+    EXPECT_FALSE(input.key(InputTranslator::Key::Escape));
+    driver.settle();
+    EXPECT_EQ(nav->topViewController(), second) << "went back from under the card, leaving it over the screen before";
+    dimming->removeFromSuperview();
+    EXPECT_TRUE(input.key(InputTranslator::Key::Escape));
+    driver.settle();
+    EXPECT_EQ(nav->topViewController(), first);
+}
+
 TEST_F(InputTranslatorTest, EscapeClosesAPoppedUpMenuAndTheNextClickReachesTheScreen)
 {
     auto target = std::make_shared<View>(Rect(0, 300, 375, 200));
@@ -266,6 +294,48 @@ TEST_F(InputTranslatorTest, EscapeClosesAPoppedUpMenuAndTheNextClickReachesTheSc
     EXPECT_EQ(taps, 1) << "the first click after Escape reaches the screen";
     EXPECT_EQ(chosen, 0);
     EXPECT_FALSE(input.key(InputTranslator::Key::Escape)) << "nothing else to close";
+}
+
+TEST_F(InputTranslatorTest, AClickOnAnItemOfTheShownEditMenuIsThatItemsAndNotTheScreens)
+{
+    auto bubble = std::make_shared<View>(Rect(40, 300, 200, 60));
+    root->view()->addSubview(bubble);
+    int taps = 0;
+    bubble->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+    std::vector<std::string> chosen;
+    auto& menu = MenuController::shared();
+    menu.setMenuItems({ { "转发", [&] { chosen.push_back("转发"); } }, { "收藏", [&] { chosen.push_back("收藏"); } } });
+    menu.setTargetRect(bubble->bounds(), bubble);
+    menu.setMenuVisible(true);
+    driver.settle();
+    // Where the item shows: the menu's item found by walking across its bar
+    // above the bubble.
+    std::optional<Point> favourite;
+    for (double x = 0; x < 375 && !favourite; x += 2)
+        for (double y = 240; y < 300 && !favourite; y += 2)
+            if (menu.itemAt(*window, { x, y }) == std::optional<std::string>("收藏"))
+                favourite = Point { x + 4, y + 4 };
+    ASSERT_TRUE(favourite) << "the item shows nowhere above its bubble";
+
+    click(*favourite, 0.05);
+    clock.advance(1);
+    EXPECT_EQ(chosen, std::vector<std::string> { "收藏" }) << "the click on the item did nothing";
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_EQ(taps, 0) << "the screen under the menu got the click too";
+
+    // Pressed on the item and released off it: nothing.
+    menu.setMenuVisible(true);
+    input.pointerDown(*favourite);
+    clock.advance(0.05);
+    input.pointerUp({ favourite->x, 600 });
+    EXPECT_EQ(chosen.size(), 1u);
+    EXPECT_TRUE(menu.isMenuVisible());
+    menu.setMenuVisible(false);
+    menu.setMenuItems({});
+    // With no menu shown the same place is the screen's again.
+    click({ 100, 330 }, 0.05);
+    clock.advance(1);
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_F(InputTranslatorTest, AHigherWindowTakesTheTouchesWhereItShowsSomething)

@@ -230,7 +230,7 @@ TEST_F(OncePromptsTest, VersionNoticesOpenOnlyWebAddresses)
     setVersionNoticeClosedHandler(nullptr);
 }
 
-TEST_F(OncePromptsTest, TheTapThatClosesAHintReachesTheScreenUnderIt)
+TEST_F(OncePromptsTest, TheTapThatClosesAHintOnlyClosesItAndTheNextReachesTheScreen)
 {
     int taps = 0;
     anchor->addTarget(platform::ControlEvent::TouchUpInside, [&](platform::Control&) { ++taps; });
@@ -241,7 +241,10 @@ TEST_F(OncePromptsTest, TheTapThatClosesAHintReachesTheScreenUnderIt)
     driver.settle();
     EXPECT_FALSE(tip->isShowing());
     EXPECT_EQ(flagOnDisk("reportShowtip"), "0");
-    EXPECT_EQ(taps, 1) << "one tap closes the hint and presses the button";
+    EXPECT_EQ(taps, 0) << "the tap that closed the hint pressed the button under it too";
+    ASSERT_TRUE(driver.tap("汇报范围"));
+    driver.settle();
+    EXPECT_EQ(taps, 1) << "with no hint showing a tap acts at once";
 }
 
 TEST_F(OncePromptsTest, AHintWithNoPlaceOnScreenShowsNothingAndTakesNoTouch)
