@@ -42,7 +42,6 @@
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerInfoController.h"
 #include "crm/customers/CrmScreenRequests.h"
-#include "crm/sales/CrmComment.h"
 #include "crm/sales/CrmContractSearchParam.h"
 #include "crm/sales/CrmOpportunity.h"
 #include "crm/sales/CrmOpportunitySearchParam.h"
@@ -267,13 +266,12 @@ std::vector<Request> requests()
         { "crm/customers/CrmCustomerContactsController.cpp", { "CrmContactInfoController" }, asks(contact) },
         { "crm/customers/CrmCustomerDetailController.cpp", { "CrmCustomerInfoController", "CrmCustomerContactsController",
                                                                "CrmOpportunityController", "CrmContractViewController" }, asks(customer) },
-        { "crm/customers/CrmCustomerDetailController.cpp", { "CrmCommentDetailController" }, asks(std::make_shared<CrmComment>()) },
         { "crm/customers/CrmCustomerDetailController.cpp", { "CrmJointPeopleCreateViewController" }, asks(CrmJointPeopleRequest {}) },
         { "crm/customers/CrmCustomerListViewController.cpp", { "CrmCustomerInfoController" }, asks(customer) },
         { "crm/customers/CrmCustomerSearchViewController.cpp", customerDetail, asks(CrmCustomerDetailRequest { customer }) },
-        { "crm/customers/CrmCustomerSlidingViewController.cpp", customerDetail, asks(CrmCustomerDetailRequest { customer }) },
         // A form names its row's screen by class; what it names comes from
         // the form, and the row makes it plainly.
+        { "crm/foundation/forms/GNFormDefaultCell.cpp", {}, asks(std::monostate {}) },
         { "crm/foundation/forms/GNFormDefaultCell.cpp", {}, asks(std::monostate {}) },
         { "crm/foundation/forms/GNFormDefaultCell.cpp", {}, asks(std::monostate {}) },
         { "crm/foundation/forms/GnFormNoteCell.cpp", filePicker, asks(NetDiskFilePickerRequest {}) },

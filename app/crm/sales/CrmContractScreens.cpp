@@ -45,38 +45,47 @@ void registerCrmContractScreens()
         });
 }
 
+namespace {
+
+// Edits the stack of the screen's navigation controller where the screen
+// stands (never its first screen); `edit` changes the stack and says whether
+// the change is animated.
+template <typename Edit>
+void editStackAt(const std::shared_ptr<platform::ViewController>& screen, Edit edit)
+{
+    if (!screen)
+        return;
+    auto nav = screen->navigationController();
+    if (!nav)
+        return;
+    auto stack = nav->viewControllers();
+    const auto it = std::find(stack.begin(), stack.end(), screen);
+    if (it == stack.end() || it == stack.begin())
+        return;
+    const bool animated = edit(stack, it);
+    nav->setViewControllers(stack, animated);
+}
+
+} // namespace
+
 namespace crmcontract {
 
 void closeScreen(const std::shared_ptr<platform::ViewController>& screen, bool animated)
 {
-    if (!screen)
-        return;
-    auto nav = screen->navigationController();
-    if (!nav)
-        return;
-    auto stack = nav->viewControllers();
-    const auto it = std::find(stack.begin(), stack.end(), screen);
-    if (it == stack.end() || it == stack.begin())
-        return;
-    stack.erase(it, stack.end());
-    nav->setViewControllers(stack, animated);
+    editStackAt(screen, [animated](auto& stack, auto it) {
+        stack.erase(it, stack.end());
+        return animated;
+    });
 }
 
 void removeScreen(const std::shared_ptr<platform::ViewController>& screen, bool animated)
 {
-    if (!screen)
-        return;
-    auto nav = screen->navigationController();
-    if (!nav)
-        return;
-    auto stack = nav->viewControllers();
-    const auto it = std::find(stack.begin(), stack.end(), screen);
-    if (it == stack.end() || it == stack.begin())
-        return;
-    // Only a screen on top is seen to go.
-    const bool onTop = std::next(it) == stack.end();
-    stack.erase(it);
-    nav->setViewControllers(stack, animated && onTop);
+    editStackAt(screen, [animated](auto& stack, auto it) {
+        // Only a screen on top is seen to go.
+        const bool onTop = std::next(it) == stack.end();
+        stack.erase(it);
+        return animated && onTop;
+    });
 }
 
 void pickUser(const std::string& title, std::function<void(const std::string& userId)> picked)

@@ -9,6 +9,7 @@
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/QRBPopTipView.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -53,6 +54,24 @@ protected:
         EXPECT_TRUE(testsupport::runUntil([&] { return platform::HttpClient::shared().unfinishedCount() <= stillHeld; }));
         clock.advance(0.01);
         driver.settle();
+    }
+
+    // Closes the once-only hints on show as a user does, with a tap beside
+    // them (that tap reaches nothing else). True when one was shown.
+    bool closeHints()
+    {
+        bool closed = false;
+        for (int shown = 0; shown < 3; ++shown) {
+            auto cover = driver.findId(QRBPopTipView::kCoverId);
+            if (!cover)
+                break;
+            const auto area = cover->convertRect(cover->bounds(), window.get());
+            if (!driver.tapAt({ area.origin.x + 2, area.origin.y + area.size.height - 2 }))
+                break;
+            driver.settle();
+            closed = true;
+        }
+        return closed;
     }
 
     testsupport::VirtualClock clock;

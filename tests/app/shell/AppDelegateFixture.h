@@ -22,6 +22,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/NavigationController.h"
@@ -89,6 +90,9 @@ protected:
                 { "message", { { "changes", Json::array() }, { "version", "v1" } } } })));
         QZUser::saveMySetting(serverSetting(service, broker.host(), broker.port()));
         platform::AppLifecycle::shared().setRemoteNotificationToken(deviceToken());
+        // A phone of the company's, on Beijing time: the launch tells a user
+        // in another zone so over everything else (its own test sets one).
+        platform::TimeZone::setDefault("Asia/Shanghai");
         recordHooks();
     }
 
@@ -128,6 +132,7 @@ protected:
         QZClient::instance().setAccessToken("");
         QZUser::currentUser().setUserId(std::nullopt);
         QZUser::currentUser().setAccessToken(std::nullopt);
+        platform::TimeZone::resetDefault();
     }
 
     // A signed-in user stored as the login leaves it; the service answers

@@ -130,9 +130,11 @@ void GNFormDefaultCell::didSelectWithTableView(platform::TableView& table, const
 void GNFormDefaultCell::showSegueDestination(const std::string& name, const std::shared_ptr<platform::ViewController>& controller)
 {
     auto f = field();
+    // A screen made for one row first, else the app's screen of that name,
+    // made plainly as every other request for it is.
     auto screen = GNFormScreens::make(name, f);
     if (!screen)
-        screen = ScreenFactoryRegistry::make(name, f);
+        screen = ScreenFactoryRegistry::make(name, std::monostate {});
     if (!screen) {
         std::fprintf(stderr, "GNFormsException: no screen is registered for the segue %s\n", name.c_str());
         return;

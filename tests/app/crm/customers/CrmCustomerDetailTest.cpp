@@ -112,6 +112,8 @@ protected:
     {
         navigation->pushViewController(detail, false);
         settleRequests();
+        // The detail's once-only hints are closed as a user closes them.
+        closeHints();
         return detail;
     }
     std::vector<std::string> paths() const

@@ -556,6 +556,9 @@ TEST_F(CrmContractScreensTest, ADeleteActsOnTheContractSwipedEvenAfterAReload)
     crm.route("POST", "contract/2/delete", CrmRoutes::success(nullptr));
     auto list = std::make_shared<CrmContractViewController>();
     push(list);
+    // The list's once-only hint lies over everything, the alert included:
+    // closed first, as a user does.
+    ASSERT_TRUE(closeHints());
     list->deleteContractAtRow(1);
     driver.settle();
     ASSERT_TRUE(driver.visibleAlert());

@@ -159,6 +159,9 @@ protected:
         EXPECT_NE(typed, nullptr);
         navigation->pushViewController(screen, false);
         settleLoads();
+        // The once-only hint of a chart's first showing is no part of what
+        // these tests look at: closed as a user closes it.
+        closeHints();
         return typed;
     }
     template<class T>
@@ -234,6 +237,9 @@ TEST_F(CrmDashboardTest, SixRequestsOnEveryShowingAndEachTileOpensItsScreen)
         auto shown = navigation->topViewController();
         ASSERT_TRUE(shown && c.is(*shown)) << c.row;
         EXPECT_EQ(shown->title(), c.title) << c.row;
+        // A chart's first showing points at its ranking once; the user
+        // closes that before going back.
+        closeHints();
         navigation->popViewController(false);
         driver.settle();
     }
