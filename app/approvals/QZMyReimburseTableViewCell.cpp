@@ -23,7 +23,7 @@ std::shared_ptr<platform::Label> reimburseRowLabel(double size, platform::Color 
     return label;
 }
 
-bool endsWith(const std::string& text, std::string_view end)
+bool amountEndsWith(const std::string& text, std::string_view end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -32,9 +32,9 @@ bool endsWith(const std::string& text, std::string_view end)
 
 std::string reimburseRowMoneyText(std::string amount)
 {
-    if (endsWith(amount, ".00"))
+    if (amountEndsWith(amount, ".00"))
         amount.erase(amount.size() - 3);
-    else if (endsWith(amount, ".0"))
+    else if (amountEndsWith(amount, ".0"))
         amount.erase(amount.size() - 2);
     return amount;
 }
